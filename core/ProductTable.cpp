@@ -1,0 +1,175 @@
+#include "ProductTable.h"
+
+#include "header.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <numeric>
+
+namespace tallyglass {
+
+namespace {
+
+// Columns compared as text after removing tags; every other column compares as numbers.
+bool comparesAsText(const QString &header)
+{
+    return header == u"Title" || header == u"Category";
+}
+
+// What a cell contributes to the order, derived once per row instead of once per comparison.
+struct SortKey
+{
+    double number = -1; // StripNumber of the cell
+    QString text;       // the cell itself for numeric columns, without tags for text columns
+};
+
+int compareKeys(const SortKey &a, const SortKey &b, bool asText)
+{
+    if (asText)
+        return compareCodes(a.text, b.text);
+    if (a.number >= 0 && b.number >= 0)
+        return a.number > b.number ? 1 : (a.number < b.number ? -1 : 0);
+    if (a.number < 0 && b.number >= 0)
+        return -1;
+    if (a.number >= 0 && b.number < 0)
+        return 1;
+    return compareCodes(a.text, b.text);
+}
+
+} // namespace
+
+const QStringList &ProductTable::headerTexts()
+{
+    static const QStringList headers{
+        QString(),
+        QStringLiteral("Rank"),
+        QStringLiteral("Category"),
+        QStringLiteral("Product ID"),
+        QStringLiteral("Title"),
+        QStringLiteral("Top 100"),
+        QStringLiteral("List Price"),
+        QStringLiteral("Sale Price"),
+        QStringLiteral("Savings"),
+        QStringLiteral("Savings %"),
+        QStringLiteral("Comm"),
+        QStringLiteral("Rating"),
+        QStringLiteral("Reviews"),
+    };
+    return headers;
+}
+
+int ProductTable::initialWidth(int col)
+{
+    static constexpr int widths[] = {0, 40, 70, 70, 100};
+    return (col >= 0 && col < 5) ? widths[col] : -1;
+}
+
+int ProductTable::computedWidth(int gridWidth)
+{
+    const int spare = gridWidth - fixedColumnsWidth - widthAllowance;
+    const int perColumn = int(std::floor(spare / 8.0));
+    return std::max(0, perColumn);
+}
+
+void ProductTable::SetDataGrid(const QString &stype, int gridWidth)
+{
+    if (stype == u"FULL") {
+        m_grid.setColCount(product::ColumnCount);
+        m_grid.setRowCount(2);
+        m_grid.clearCells();
+        m_grid.setFixedRows(1);
+        m_grid.setFixedCols(0);
+    }
+    const QStringList &headers = headerTexts();
+    for (int c = 0; c < product::ColumnCount; ++c)
+        m_grid.setCell(c, 0, headers[c]);
+    for (int c = 0; c < 5; ++c)
+        m_grid.setColWidth(c, initialWidth(c));
+    const int w = computedWidth(gridWidth);
+    for (int c = 5; c < product::ColumnCount; ++c)
+        m_grid.setColWidth(c, w);
+}
+
+bool ProductTable::holdsData(const StringGrid &grid)
+{
+    return grid.rowCount() > 1 && !grid.cell(0, 1).isEmpty();
+}
+
+ProductTable::ItemCount ProductTable::itemCount(const StringGrid &grid)
+{
+    if (holdsData(grid))
+        return {QStringLiteral("Total Items: ") + QString::number(grid.rowCount() - 1), false};
+    return {QStringLiteral("Total Items: 0"), true};
+}
+
+void ProductTable::captureColumnRatios(int gridWidth)
+{
+    if (gridWidth <= 0)
+        return; // a grid without width has no meaningful ratios; keep the last ones
+    m_colRatios.resize(product::ColumnCount - 1);
+    for (int c = 1; c < product::ColumnCount; ++c)
+        m_colRatios[size_t(c - 1)] =
+            static_cast<long double>(m_grid.colWidth(c)) / static_cast<long double>(gridWidth);
+}
+
+void ProductTable::applyColumnRatios(int gridWidth)
+{
+    if (m_colRatios.empty())
+        return;
+    // Round to nearest with ties to even, whatever mode the process was left in.
+    const int oldMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    for (int c = 1; c < product::ColumnCount; ++c) {
+        const long double w = static_cast<long double>(gridWidth) * m_colRatios[size_t(c - 1)];
+        m_grid.setColWidth(c, int(std::nearbyintl(w)));
+    }
+    std::fesetround(oldMode);
+}
+
+bool ProductTable::sortByHeaderClick(int col)
+{
+    if (!canSort(col) || col >= m_grid.colCount())
+        return false;
+    m_sortDescending = (col == m_sortColumn) ? !m_sortDescending : true;
+    m_sortColumn = col;
+    const bool ownColour = m_grid.hasOwnFormat(col, 0) && m_grid.cellColour(col, 0) != clNone;
+    m_grid.setSortHighlight(ownColour ? filteredSortHighlight : clNone);
+    sortRows(m_grid, col, m_sortDescending);
+    return true;
+}
+
+void ProductTable::sortRows(StringGrid &grid, int col, bool descending)
+{
+    const int first = qMin(grid.fixedRows(), grid.rowCount());
+    const bool asText = comparesAsText(grid.cell(col, 0));
+    std::vector<SortKey> keys(size_t(grid.rowCount() - first));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString &text = grid.rowCells(first + int(i)).value(col);
+        if (asText) {
+            keys[i].text = StripHTML(text);
+        } else {
+            keys[i].number = StripNumber(text);
+            if (keys[i].number < 0)
+                keys[i].text = text; // only needed when the number does not read
+        }
+    }
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = compareKeys(keys[size_t(a)], keys[size_t(b)], asText);
+        return descending ? c > 0 : c < 0;
+    });
+    for (int &r : order)
+        r += first;
+    grid.applyDataRowOrder(order);
+}
+
+int ProductTable::rawCompare(const StringGrid &grid, int col, int row1, int row2)
+{
+    const QString a = grid.cell(col, row1);
+    const QString b = grid.cell(col, row2);
+    return comparesAsText(grid.cell(col, 0)) ? MyHTMLCompare(a, b) : MyCompare(a, b);
+}
+
+} // namespace tallyglass

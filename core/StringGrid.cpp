@@ -1,0 +1,258 @@
+#include "StringGrid.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace tallyglass {
+
+StringGrid::StringGrid(int colCount, int rowCount)
+{
+    setColCount(colCount);
+    setRowCount(rowCount);
+}
+
+StringGrid::Row StringGrid::makeRow() const
+{
+    Row r;
+    r.cells.resize(m_colCount);
+    return r;
+}
+
+bool StringGrid::valid(int col, int row) const
+{
+    return col >= 0 && col < m_colCount && row >= 0 && row < rowCount();
+}
+
+void StringGrid::rebuildPresent()
+{
+    m_hiddenCount = 0;
+    m_present.clear();
+    for (const Row &r : m_rows)
+        m_hiddenCount += r.hidden ? 1 : 0;
+    if (m_hiddenCount == 0)
+        return;
+    m_present.reserve(m_rows.size() - size_t(m_hiddenCount));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].hidden)
+            m_present.push_back(int(i));
+    }
+}
+
+void StringGrid::setColCount(int count)
+{
+    count = qMax(0, count);
+    if (count == m_colCount)
+        return;
+    if (m_observer)
+        m_observer->gridAboutToReset();
+    m_colCount = count;
+    m_colWidths.resize(size_t(count), defaultColWidth);
+    for (Row &r : m_rows) {
+        r.cells.resize(count);
+        r.colours.removeIf([count](const auto &it) { return it.key() >= count; });
+    }
+    if (m_observer)
+        m_observer->gridReset();
+}
+
+void StringGrid::setRowCount(int count)
+{
+    count = qMax(0, count);
+    const int old = rowCount();
+    if (count > old) {
+        if (m_observer)
+            m_observer->rowsAboutToBeInserted(old, count - 1);
+        for (int i = old; i < count; ++i) {
+            m_rows.push_back(makeRow());
+            if (m_hiddenCount)
+                m_present.push_back(int(m_rows.size() - 1));
+        }
+        if (m_observer)
+            m_observer->rowsInserted();
+    } else if (count < old) {
+        if (m_observer)
+            m_observer->rowsAboutToBeRemoved(count, old - 1);
+        // Rows present beyond `count` go; hidden rows among them stay hidden.
+        for (int r = old - 1; r >= count; --r)
+            m_rows.erase(m_rows.begin() + qsizetype(actual(r)));
+        rebuildPresent();
+        if (m_observer)
+            m_observer->rowsRemoved();
+    }
+}
+
+QString StringGrid::cell(int col, int row) const
+{
+    return valid(col, row) ? at(row).cells[col] : QString();
+}
+
+void StringGrid::setCell(int col, int row, const QString &text)
+{
+    if (!valid(col, row))
+        return;
+    at(row).cells[col] = text;
+    if (m_observer)
+        m_observer->cellChanged(col, row);
+}
+
+void StringGrid::clearColumn(int col)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (!at(r).cells[col].isEmpty())
+            setCell(col, r, QString());
+    }
+}
+
+void StringGrid::clearCells()
+{
+    if (m_observer)
+        m_observer->gridAboutToReset();
+    // Hidden rows would come back empty; they go instead.
+    std::erase_if(m_rows, [](const Row &r) { return r.hidden; });
+    for (Row &r : m_rows) {
+        for (QString &c : r.cells)
+            c.clear();
+        r.colours.clear();
+    }
+    rebuildPresent();
+    if (m_observer)
+        m_observer->gridReset();
+}
+
+int StringGrid::colWidth(int col) const
+{
+    return (col >= 0 && col < m_colCount) ? m_colWidths[size_t(col)] : 0;
+}
+
+void StringGrid::setColWidth(int col, int width)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    width = qMax(0, width);
+    if (m_colWidths[size_t(col)] == width)
+        return;
+    m_colWidths[size_t(col)] = width;
+    if (m_observer)
+        m_observer->columnWidthChanged(col);
+}
+
+int StringGrid::rowHeight(int row) const
+{
+    return (row >= 0 && row < rowCount()) ? at(row).height : 0;
+}
+
+void StringGrid::setRowHeight(int row, int height)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    at(row).height = qMax(0, height);
+    if (m_observer)
+        m_observer->rowHeightChanged(row);
+}
+
+bool StringGrid::hasOwnFormat(int col, int row) const
+{
+    return valid(col, row) && at(row).colours.contains(col);
+}
+
+int StringGrid::cellColour(int col, int row) const
+{
+    return valid(col, row) ? at(row).colours.value(col, clNone) : clNone;
+}
+
+void StringGrid::setCellColour(int col, int row, int colour)
+{
+    if (!valid(col, row))
+        return;
+    at(row).colours.insert(col, colour);
+    if (m_observer)
+        m_observer->cellChanged(col, row);
+}
+
+void StringGrid::addRow()
+{
+    insertRow(rowCount());
+}
+
+void StringGrid::insertRow(int row)
+{
+    row = std::clamp(row, 0, rowCount());
+    if (m_observer)
+        m_observer->rowsAboutToBeInserted(row, row);
+    const size_t pos = row < rowCount() ? actual(row) : m_rows.size();
+    m_rows.insert(m_rows.begin() + qsizetype(pos), makeRow());
+    if (m_hiddenCount)
+        rebuildPresent();
+    if (m_observer)
+        m_observer->rowsInserted();
+}
+
+void StringGrid::removeRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (m_observer)
+        m_observer->rowsAboutToBeRemoved(row, row);
+    m_rows.erase(m_rows.begin() + qsizetype(actual(row)));
+    if (m_hiddenCount)
+        rebuildPresent();
+    if (m_observer)
+        m_observer->rowsRemoved();
+}
+
+void StringGrid::applyDataRowOrder(const std::vector<int> &order)
+{
+    const int first = qMin(m_fixedRows, rowCount());
+    Q_ASSERT(order.size() == size_t(rowCount() - first));
+    if (m_observer)
+        m_observer->gridAboutToReset();
+    // Hidden rows keep their places; the rows present are reordered among theirs.
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (int r : order)
+        sorted.push_back(std::move(at(r)));
+    for (size_t i = 0; i < sorted.size(); ++i)
+        at(first + int(i)) = std::move(sorted[i]);
+    if (m_observer)
+        m_observer->gridReset();
+}
+
+void StringGrid::sortDataRows(const std::function<bool(int, int)> &less)
+{
+    const int first = qMin(m_fixedRows, rowCount());
+    std::vector<int> order(size_t(rowCount() - first));
+    std::iota(order.begin(), order.end(), first);
+    std::stable_sort(order.begin(), order.end(), less);
+    applyDataRowOrder(order);
+}
+
+bool StringGrid::rowPasses(const Row &row) const
+{
+    if (!m_filterTest)
+        return true;
+    for (const FilterEntry &f : m_filters) {
+        const QString text =
+            (f.column >= 0 && f.column < m_colCount) ? row.cells[f.column] : QString();
+        if (!m_filterTest(text, f.condition))
+            return false;
+    }
+    return true;
+}
+
+void StringGrid::setFilterActive(bool on)
+{
+    if (!on && !m_filterActive)
+        return;
+    if (m_observer)
+        m_observer->gridAboutToReset();
+    m_filterActive = on;
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r].hidden = on && int(r) >= m_fixedRows && !rowPasses(m_rows[r]);
+    rebuildPresent();
+    if (m_observer)
+        m_observer->gridReset();
+}
+
+} // namespace tallyglass

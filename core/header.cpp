@@ -1,0 +1,374 @@
+#include "header.h"
+
+#include "StringGrid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace tallyglass {
+
+namespace {
+
+constexpr char16_t lowerAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+// Index (0-based) of `needle` in `hay` from `from`, comparing ASCII letters without case when
+// `hay` is already lower-cased and `needle` lower-case. Plain wrapper for readability.
+qsizetype find(QStringView hay, QStringView needle, qsizetype from = 0)
+{
+    return hay.indexOf(needle, from, Qt::CaseSensitive);
+}
+
+} // namespace
+
+QString asciiLower(QStringView s)
+{
+    QString out(s.size(), Qt::Uninitialized);
+    QChar *dst = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        dst[i] = QChar(lowerAscii(s[i].unicode()));
+    return out;
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+int compareCodes(QStringView a, QStringView b)
+{
+    const int c = a.compare(b, Qt::CaseSensitive);
+    return c > 0 ? 1 : (c < 0 ? -1 : 0);
+}
+
+bool readDecimal(QStringView s, double &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s[i] == u' ')
+        ++i;
+    std::string buf;
+    buf.reserve(size_t(n - i));
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+        if (s[i] == u'-')
+            buf.push_back('-');
+        ++i;
+    }
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            buf.push_back(char(c));
+            ++digits;
+        } else if (c == u'.' && !point) {
+            buf.push_back('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        buf.push_back('e');
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-'))
+            buf.push_back(char(s[i++].unicode()));
+        int expDigits = 0;
+        for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i, ++expDigits)
+            buf.push_back(char(s[i].unicode()));
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    double v = 0;
+    const auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow reads as an infinite value, underflow as zero, like the platform's reader.
+        const bool negative = buf.front() == '-';
+        const auto e = buf.find('e');
+        const bool tiny = e != std::string::npos && buf.find('-', e) != std::string::npos;
+        v = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    } else if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+int LastPos(QStringView SubStr, QStringView S)
+{
+    if (SubStr.isEmpty())
+        return int(S.size());
+    return int(S.lastIndexOf(SubStr)) + 1;
+}
+
+QString ParseITags(const QString &s, const QString &tag)
+{
+    const QString lower = asciiLower(s);
+    const QString open = QStringLiteral("<") + tag;
+    const QString close = QStringLiteral("</") + tag;
+
+    const qsizetype first = find(lower, open);
+    if (first < 0)
+        return s;
+
+    // Everything through the "<" of the opening marker is gone; `base` is where the rest starts.
+    const qsizetype base = first + 1;
+    const QStringView rest = QStringView(lower).sliced(base);
+    qsizetype cur = 0;        // characters of the rest consumed so far
+    qsizetype nextOpen = -2;  // cached marker positions in the rest; -2 = not searched yet
+    qsizetype nextClose = -2;
+    qsizetype depth = 1;
+    while (depth > 0) {
+        if (nextOpen != -1 && nextOpen < cur)
+            nextOpen = find(rest, open, cur);
+        if (nextClose != -1 && nextClose < cur)
+            nextClose = find(rest, close, cur);
+        if (nextOpen >= 0 && (nextClose < 0 ? false : nextOpen < nextClose)) {
+            ++depth;
+            cur = nextOpen + 1;
+        } else {
+            // Without a closing marker nothing is consumed and the depth just runs down.
+            --depth;
+            if (nextClose >= 0)
+                cur = nextClose + 1;
+            else
+                depth = 0;
+        }
+    }
+
+    const qsizetype elementLength = qMin<qsizetype>(cur + tag.size() + 2, rest.size());
+    const QStringView element = QStringView(s).sliced(base, elementLength); // without the "<"
+    const qsizetype gt = element.indexOf(u'>');
+    // An opening tag that never ends keeps the whole element, its "<" included.
+    const QString inner = gt < 0 ? u'<' + element.toString() : element.sliced(gt + 1).toString();
+    const qsizetype lastClose = inner.lastIndexOf(QStringLiteral("</"));
+    if (lastClose < 0)
+        return QString();
+    return inner.first(lastClose);
+}
+
+QString MyTrim(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e) {
+        const char16_t c = s[b].unicode();
+        if (c == 32 || (c >= 160 && c <= 255))
+            ++b;
+        else
+            break;
+    }
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return trimBlanks(s.sliced(b, e - b)).toString();
+}
+
+QString ParseOutData(const QString &data)
+{
+    const QString d = MyTrim(data);
+    qsizetype gt = d.indexOf(u'>');
+    if (gt < 0)
+        return d;
+
+    // A scrap like ">a>a>a…<" makes every piece run to the same "<", so the joined text grows
+    // with the square of the input. Past this size the rest is dropped rather than exhausting
+    // memory; no real page comes anywhere near it.
+    constexpr qsizetype maxResult = qsizetype(1) << 24;
+
+    QString result;
+    qsizetype nextLt = -2; // cached position of the next "<"; -1 = none left
+    while (gt >= 0) {
+        const qsizetype from = gt + 1;
+        if (nextLt != -1 && nextLt < from)
+            nextLt = d.indexOf(u'<', from);
+        if (nextLt >= 0) {
+            result += MyTrim(QStringView(d).sliced(from, nextLt - from));
+            if (result.size() > maxResult) {
+                result.truncate(maxResult);
+                break;
+            }
+        }
+        gt = d.indexOf(u'>', from);
+    }
+    return result;
+}
+
+QString deletesub(const QString &sub, const QString &s)
+{
+    if (sub.isEmpty())
+        return s;
+    const QString needle = asciiLower(sub);
+    const qsizetype m = needle.size();
+    const char16_t last = needle.back().unicode();
+
+    // One pass with the output as a stack: whenever the output ends in the needle it is popped.
+    // The output never holds a whole occurrence, so the popped one is always the first
+    // occurrence of the text as it stands, exactly as deleting first occurrences one at a time.
+    QString out;
+    out.reserve(s.size());
+    QString outLower;
+    outLower.reserve(s.size());
+    for (const QChar c : s) {
+        out.append(c);
+        const char16_t lc = lowerAscii(c.unicode());
+        outLower.append(QChar(lc));
+        if (lc == last && outLower.size() >= m && QStringView(outLower).last(m) == needle) {
+            out.chop(m);
+            outLower.chop(m);
+        }
+    }
+    return out;
+}
+
+QString RemoveNewLines(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c != u'\r' && c != u'\n')
+            out.append(c);
+    }
+    return out;
+}
+
+QString StripHTML(const QString &S)
+{
+    qsizetype lt = S.indexOf(u'<');
+    if (lt < 0)
+        return S;
+    QString out;
+    out.reserve(S.size());
+    qsizetype i = 0;
+    while (lt >= 0) {
+        // The first ">" of the whole remaining text: the kept part holds none, so searching
+        // from `i` finds it.
+        const qsizetype gt = S.indexOf(u'>', i);
+        if (gt < lt)
+            break; // no ">" at all, or one that comes before the "<"
+        out.append(QStringView(S).sliced(i, lt - i));
+        i = gt + 1;
+        lt = S.indexOf(u'<', i);
+    }
+    out.append(QStringView(S).sliced(i));
+    return out;
+}
+
+double StripNumber(const QString &s)
+{
+    double v = 0;
+    return readDecimal(StripHTML(s), v) ? v : -1.0;
+}
+
+int MyCompare(const QString &str1, const QString &str2)
+{
+    const double a = StripNumber(str1);
+    const double b = StripNumber(str2);
+    if (a >= 0 && b >= 0)
+        return a > b ? 1 : (a < b ? -1 : 0);
+    if (a < 0 && b >= 0)
+        return -1;
+    if (a >= 0 && b < 0)
+        return 1;
+    return compareCodes(str1, str2);
+}
+
+int MyHTMLCompare(const QString &str1, const QString &str2)
+{
+    return compareCodes(StripHTML(str1), StripHTML(str2));
+}
+
+QString ForceExtension(const QString &fullname, const QString &ftype)
+{
+    qsizetype sep = fullname.lastIndexOf(u'/');
+#ifdef Q_OS_WIN
+    sep = qMax(sep, fullname.lastIndexOf(u'\\'));
+    sep = qMax(sep, fullname.lastIndexOf(u':'));
+#endif
+    const QStringView folder = QStringView(fullname).first(sep + 1);
+    const QStringView name = QStringView(fullname).sliced(sep + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    QString result = folder.toString();
+    if (dot < 0)
+        result.append(name).append(u'.');
+    else
+        result.append(name.first(dot + 1));
+    return result.append(ftype);
+}
+
+QString CleanText(QStringView s, QStringView ttype)
+{
+    const bool decimal = ttype == u"decimal";
+    if (!decimal && ttype != u"integer")
+        return QString();
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if ((c >= u'0' && c <= u'9') || (decimal && c == u'.'))
+            out.append(c);
+    }
+    return out;
+}
+
+int GetColIndex(const StringGrid &TheGrid, const QString &ColTitle)
+{
+    const QString title = asciiLower(trimBlanks(ColTitle));
+    if (title.isEmpty() || TheGrid.rowCount() < 1)
+        return -1;
+    for (int c = 0; c < TheGrid.colCount(); ++c) {
+        if (asciiLower(trimBlanks(TheGrid.cell(c, 0))).contains(title))
+            return c;
+    }
+    return -1;
+}
+
+QString GetCategoryFromTitle(const QString &str)
+{
+    QString s = trimBlanks(str).toString();
+    static const QString allCategories =
+        QStringLiteral("<span class=\"zg_selected\"> any category</span>");
+    if (asciiLower(s).contains(allCategories))
+        return QString();
+
+    s = ParseITags(s, QStringLiteral("title"));
+
+    auto lastIn = [&](const QString &marker) { return asciiLower(s).lastIndexOf(marker); };
+    auto firstIn = [&](const QString &marker) { return asciiLower(s).indexOf(marker); };
+
+    if (const qsizetype p = lastIn(QStringLiteral(":")); p >= 0)
+        s.remove(0, p + 1);
+    if (const qsizetype p = lastIn(QStringLiteral(" in ")); p >= 0)
+        s.remove(0, p + 4);
+    if (const qsizetype p = firstIn(QStringLiteral("best")); p >= 0) {
+        s.remove(0, p + 1);
+        const auto blank = std::find_if(s.cbegin(), s.cend(), isBlank);
+        if (blank != s.cend())
+            s.remove(0, blank - s.cbegin() + 1);
+    }
+    if (const qsizetype p = firstIn(QStringLiteral("sales rank")); p >= 0)
+        s.truncate(p);
+    if (const qsizetype p = firstIn(QStringLiteral("based on")); p >= 0)
+        s.truncate(p);
+    s.replace(u'&', QStringLiteral("and"));
+    return deletesub(QStringLiteral("amp;"), s);
+}
+
+} // namespace tallyglass

@@ -1,0 +1,74 @@
+#pragma once
+
+// The program's small text functions: cutting elements out of HTML, visible text of a scrap,
+// number reading and the grid comparisons. Positions are 1-based with 0 meaning "not found";
+// lower-casing touches only A-Z so that positions in a lower-cased copy match the original.
+
+#include <QString>
+#include <QStringView>
+
+namespace tallyglass {
+
+class StringGrid;
+
+// Position of the last occurrence of `SubStr` in `S`, or 0.
+int LastPos(QStringView SubStr, QStringView S);
+
+// Inner HTML of the first element named `tag` (a lower-case name, matched by prefix and in any
+// letter case); `s` unchanged when no such element starts.
+QString ParseITags(const QString &s, const QString &tag);
+
+// `s` without leading spaces and Latin-1 supplement characters and without trailing blanks.
+QString MyTrim(QStringView s);
+
+// The texts found between the tags of an HTML scrap, each trimmed, joined without separator.
+QString ParseOutData(const QString &data);
+
+// `s` with every occurrence of `sub` removed, ignoring ASCII letter case; occurrences formed
+// anew by a removal are removed as well.
+QString deletesub(const QString &sub, const QString &s);
+
+// `s` without carriage returns and line feeds.
+QString RemoveNewLines(const QString &s);
+
+// `S` with its tags removed; stops at the first ">" that comes before a "<".
+QString StripHTML(const QString &S);
+
+// The number that the whole of `s` (tags removed) spells, or -1.
+double StripNumber(const QString &s);
+
+// Numeric order with a text fallback: -1, 0 or 1.
+int MyCompare(const QString &str1, const QString &str2);
+
+// Text order by character codes after removing tags: -1, 0 or 1.
+int MyHTMLCompare(const QString &str1, const QString &str2);
+
+// `fullname` with everything after the first point of its file name replaced by `ftype`.
+QString ForceExtension(const QString &fullname, const QString &ftype);
+
+// The digits of `s` ("integer"), or its digits and points ("decimal"); empty for other types.
+QString CleanText(QStringView s, QStringView ttype);
+
+// Column of the first header (row 0) that contains `ColTitle`, ignoring case and blanks at the
+// ends; -1 when none does or `ColTitle` is empty.
+int GetColIndex(const StringGrid &TheGrid, const QString &ColTitle);
+
+// Category name shown in a list page's title; empty for a list's all-categories page.
+QString GetCategoryFromTitle(const QString &str);
+
+// ---- Building blocks shared with the extractor and the sort keys ----
+
+// Lower-cases A-Z only.
+QString asciiLower(QStringView s);
+
+// Removes blanks (code 32 and below) from both ends.
+QStringView trimBlanks(QStringView s);
+
+// Reads the whole of `s` as a decimal number: leading spaces, an optional sign, digits with at
+// most one point, an optional exponent, nothing after. Returns false when it does not read.
+bool readDecimal(QStringView s, double &value);
+
+// Compares by UTF-16 code units: -1, 0 or 1.
+int compareCodes(QStringView a, QStringView b);
+
+} // namespace tallyglass
