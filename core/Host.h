@@ -1,0 +1,34 @@
+#pragma once
+
+// What core needs from whoever drives it: the main window, the command-line front or a test.
+// Core never touches widgets; every message box, browser call and progress report goes here.
+
+#include <QString>
+
+namespace tallyglass {
+
+class Host
+{
+public:
+    virtual ~Host() = default;
+
+    // Lets pending window events run (repainting, the Abort button). Must not block.
+    virtual void processEvents() = 0;
+    // A modal warning with one OK button; returns when the user closed it.
+    virtual void showWarning(const QString &message) = 0;
+    // A modal question with Yes and No; true for Yes.
+    virtual bool askYesNo(const QString &question) = 0;
+    // Opens an http or https address in the user's web browser. Callers check the scheme.
+    virtual void openUrl(const QString &url) = 0;
+    // The run's status text (status bar panel 1).
+    virtual void setStatusText(const QString &text) = 0;
+    // Progress of a run; a negative maximum hides the progress display.
+    virtual void setProgress(int position, int maximum) = 0;
+};
+
+// The host that the free functions of `header` (ShowWarningMessage, ShowWebpage, the fetchers'
+// event handling) talk to. Not owned. Without one they do nothing.
+void setCurrentHost(Host *host);
+Host *currentHost();
+
+} // namespace tallyglass
