@@ -1,0 +1,132 @@
+#pragma once
+
+// The main window: ribbon, selection band, results grid, button bar and status bar, top to
+// bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
+
+#include "ProductTable.h"
+#include "StringGrid.h"
+#include "WindowHost.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace tallyglass {
+
+class GridModel;
+class GridView;
+class RibbonBar;
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int clientWidth = 784;
+    static constexpr int clientHeight = 562;
+    static constexpr int dataMargin = 8;
+
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    WindowHost &host() { return m_host; }
+    StringGrid &dataGrid() { return m_dataGrid; }
+    StringGrid &tempGrid() { return m_tempGrid; }
+    ProductTable &productTable() { return m_table; }
+    GridView *gridView() const { return DataGrid; }
+
+    // Resets the results grid: "FULL" empties and reshapes it, any other text ("COLS") only
+    // sets headers and widths.
+    void SetDataGrid(const QString &stype);
+    // The grid control's width in pixels, also before the window was first shown.
+    int gridWidth() const;
+
+    // Grid handlers.
+    bool DataGridCanSort(int ACol);
+    int DataGridRawCompare(int ACol, int Row1, int Row2) const;
+    void DataGridDrawCell();
+    void DataGridDblClickCell() {}
+    void DataGridFixedDropDownClick(int ACol, int ARow);
+    void DataGridHeaderClick(int ACol);
+    // Before and after the grid changes width with the window.
+    void FormCanResize(int oldGridWidth);
+    void FormResize(int newGridWidth);
+
+    // Grid context menu.
+    void Resetcolumnwidths1Click();
+    void ColAutoResizeMIClick();
+    bool columnAutoResizing() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildRibbon();
+    QWidget *buildSelectionBand();
+    QWidget *buildDataPanel();
+    QWidget *buildButtonBar();
+    void buildStatusBar();
+    void buildGridMenu();
+    void showGridMenu(const QPoint &pos);
+
+    StringGrid m_dataGrid;
+    StringGrid m_tempGrid; // scratch space for appending project files; never shown
+    ProductTable m_table{m_dataGrid};
+    WindowHost m_host{this};
+
+    // Ribbon.
+    RibbonBar *MainRibbon = nullptr;
+    QToolButton *CloseBtn = nullptr;
+    QToolButton *SaveBtn = nullptr;
+    QToolButton *OpenBtn = nullptr;
+    QToolButton *AboutBtn = nullptr;
+    QToolButton *HelpBtn = nullptr;
+    QToolButton *FacebookBtn = nullptr;
+    QToolButton *GoBtn = nullptr;
+    QToolButton *AbortBtn = nullptr;
+
+    // Selection band.
+    QWidget *Panel2 = nullptr;
+    QTabWidget *Step1PageControl = nullptr;
+    QTabWidget *Step2PageControl = nullptr;
+    QComboBox *AmazonSiteCB = nullptr;
+    QComboBox *AmazonSourceCB = nullptr;
+    QCheckBox *AllCatsCB = nullptr;
+    QComboBox *CategoriesCB = nullptr;
+    QComboBox *SubCategoriesCB = nullptr;
+    QLineEdit *CatLinkEdit = nullptr;
+    QLabel *CatNameLabel = nullptr;
+    QPushButton *ViewCategoriesBtn = nullptr;
+    QPushButton *ClearCatsBtn = nullptr;
+
+    // Results and below.
+    QWidget *DataPanel = nullptr;
+    GridModel *m_model = nullptr;
+    GridView *DataGrid = nullptr;
+    QWidget *Panel3 = nullptr;
+    QPushButton *DataFindBtn = nullptr;
+    QPushButton *DataClearBtn = nullptr;
+    QPushButton *DataFiltersBtn = nullptr;
+    QPushButton *DataClearFiltersBtn = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+    QWidget *StatusPanel2 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+
+    QMenu *GridPopup = nullptr;
+    QAction *ColAutoResizeMI = nullptr;
+
+    bool m_trackResizes = false;
+};
+
+} // namespace tallyglass

@@ -1,0 +1,84 @@
+#include "WindowHost.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QWidget>
+
+namespace tallyglass {
+
+WindowHost::WindowHost(QWidget *window)
+    : m_window(window), m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+}
+
+void WindowHost::setStatusWidgets(QLabel *statusText, QProgressBar *progress)
+{
+    m_statusText = statusText;
+    m_progress = progress;
+}
+
+void WindowHost::processEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WindowHost::showWarning(const QString &message)
+{
+    if (m_answerer) {
+        m_answerer(QStringLiteral("warning"), message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, m_window);
+    box.exec();
+}
+
+bool WindowHost::askYesNo(const QString &question)
+{
+    if (m_answerer)
+        return m_answerer(QStringLiteral("question"), question);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No, m_window);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool WindowHost::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+void WindowHost::openUrl(const QString &url)
+{
+    const QUrl u = QUrl::fromUserInput(url.trimmed());
+    // Only web addresses ever reach the browser; anything read from a page is data.
+    if (!url.trimmed().startsWith(u"http://", Qt::CaseInsensitive)
+        && !url.trimmed().startsWith(u"https://", Qt::CaseInsensitive))
+        return;
+    if (isWebAddress(u) && m_urlOpener)
+        m_urlOpener(u);
+}
+
+void WindowHost::setStatusText(const QString &text)
+{
+    if (m_statusText)
+        m_statusText->setText(text);
+}
+
+void WindowHost::setProgress(int position, int maximum)
+{
+    if (!m_progress)
+        return;
+    if (maximum < 0) {
+        m_progress->hide();
+        return;
+    }
+    m_progress->setMaximum(maximum);
+    m_progress->setValue(position);
+    m_progress->show();
+}
+
+} // namespace tallyglass

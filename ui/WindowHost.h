@@ -1,0 +1,51 @@
+#pragma once
+
+// The main window's side of the host interface: message boxes, the browser, status texts and
+// event processing, with a swappable URL opener and modal answerer so that tests never start a
+// browser or block on a dialog.
+
+#include "Host.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace tallyglass {
+
+class WindowHost : public Host
+{
+public:
+    using UrlOpener = std::function<void(const QUrl &)>;
+    // Answers a modal message instead of showing it: (kind, text) → Yes for questions.
+    using ModalAnswerer = std::function<bool(const QString &kind, const QString &text)>;
+
+    explicit WindowHost(QWidget *window);
+
+    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    void setModalAnswerer(ModalAnswerer answerer) { m_answerer = std::move(answerer); }
+    void setStatusWidgets(QLabel *statusText, QProgressBar *progress);
+
+    void processEvents() override;
+    void showWarning(const QString &message) override;
+    bool askYesNo(const QString &question) override;
+    void openUrl(const QString &url) override;
+    void setStatusText(const QString &text) override;
+    void setProgress(int position, int maximum) override;
+
+    // True for the addresses the program may hand to the browser: http and https only.
+    static bool isWebAddress(const QUrl &url);
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QLabel> m_statusText;
+    QPointer<QProgressBar> m_progress;
+    UrlOpener m_urlOpener;
+    ModalAnswerer m_answerer;
+};
+
+} // namespace tallyglass
