@@ -17,26 +17,6 @@ bool comparesAsText(const QString &header)
     return header == u"Title" || header == u"Category";
 }
 
-// What a cell contributes to the order, derived once per row instead of once per comparison.
-struct SortKey
-{
-    double number = -1; // StripNumber of the cell
-    QString text;       // the cell itself for numeric columns, without tags for text columns
-};
-
-int compareKeys(const SortKey &a, const SortKey &b, bool asText)
-{
-    if (asText)
-        return compareCodes(a.text, b.text);
-    if (a.number >= 0 && b.number >= 0)
-        return a.number > b.number ? 1 : (a.number < b.number ? -1 : 0);
-    if (a.number < 0 && b.number >= 0)
-        return -1;
-    if (a.number >= 0 && b.number < 0)
-        return 1;
-    return compareCodes(a.text, b.text);
-}
-
 } // namespace
 
 const QStringList &ProductTable::headerTexts()
@@ -141,27 +121,60 @@ bool ProductTable::sortByHeaderClick(int col)
 
 void ProductTable::sortRows(StringGrid &grid, int col, bool descending)
 {
+    // Each cell's key is derived once. The comparison orders every non-number (a cell whose
+    // number does not read, or reads below 0) before every number, numbers by value and
+    // non-numbers by their text, so the rows fall into two runs that sort on their own.
     const int first = qMin(grid.fixedRows(), grid.rowCount());
+    const int n = grid.rowCount() - first;
     const bool asText = comparesAsText(grid.cell(col, 0));
-    std::vector<SortKey> keys(size_t(grid.rowCount() - first));
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const QString &text = grid.rowCells(first + int(i)).value(col);
+    std::vector<std::pair<double, int>> numbers;
+    std::vector<std::pair<QString, int>> texts;
+    if (asText)
+        texts.reserve(size_t(n));
+    else
+        numbers.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int row = first + i;
+        const QString &text = grid.rowCells(row).at(col);
         if (asText) {
-            keys[i].text = StripHTML(text);
-        } else {
-            keys[i].number = StripNumber(text);
-            if (keys[i].number < 0)
-                keys[i].text = text; // only needed when the number does not read
+            texts.emplace_back(StripHTML(text), row);
+            continue;
         }
+        const double number = StripNumber(text);
+        if (number >= 0)
+            numbers.emplace_back(number, row);
+        else
+            texts.emplace_back(text, row);
     }
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = compareKeys(keys[size_t(a)], keys[size_t(b)], asText);
+
+    if (descending)
+        std::stable_sort(numbers.begin(), numbers.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+    else
+        std::stable_sort(numbers.begin(), numbers.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(texts.begin(), texts.end(), [descending](const auto &a, const auto &b) {
+        const int c = QStringView(a.first).compare(QStringView(b.first));
         return descending ? c > 0 : c < 0;
     });
-    for (int &r : order)
-        r += first;
+
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    auto appendNumbers = [&] {
+        for (const auto &e : numbers)
+            order.push_back(e.second);
+    };
+    auto appendTexts = [&] {
+        for (const auto &e : texts)
+            order.push_back(e.second);
+    };
+    if (descending) {
+        appendNumbers();
+        appendTexts();
+    } else {
+        appendTexts();
+        appendNumbers();
+    }
     grid.applyDataRowOrder(order);
 }
 

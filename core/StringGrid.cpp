@@ -208,13 +208,25 @@ void StringGrid::applyDataRowOrder(const std::vector<int> &order)
     Q_ASSERT(order.size() == size_t(rowCount() - first));
     if (m_observer)
         m_observer->gridAboutToReset();
-    // Hidden rows keep their places; the rows present are reordered among theirs.
-    std::vector<Row> sorted;
-    sorted.reserve(order.size());
-    for (int r : order)
-        sorted.push_back(std::move(at(r)));
-    for (size_t i = 0; i < sorted.size(); ++i)
-        at(first + int(i)) = std::move(sorted[i]);
+    // Hidden rows keep their places; the rows present are reordered among theirs, in place,
+    // one cycle of the permutation at a time.
+    std::vector<bool> done(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (done[start])
+            continue;
+        Row carried = std::move(at(first + int(start)));
+        size_t slot = start;
+        for (;;) {
+            done[slot] = true;
+            const size_t from = size_t(order[slot] - first);
+            if (from == start) {
+                at(first + int(slot)) = std::move(carried);
+                break;
+            }
+            at(first + int(slot)) = std::move(at(first + int(from)));
+            slot = from;
+        }
+    }
     if (m_observer)
         m_observer->gridReset();
 }

@@ -122,8 +122,8 @@ private:
     struct Row
     {
         QList<QString> cells;
-        int height = defaultRowHeight;
         QMap<int, int> colours; // column → own colour
+        int height = defaultRowHeight;
         bool hidden = false;
     };
 

@@ -2,10 +2,13 @@
 
 #include "StringGrid.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace tallyglass {
 
@@ -58,55 +61,62 @@ int compareCodes(QStringView a, QStringView b)
 
 bool readDecimal(QStringView s, double &value)
 {
+    // Check the form first, then hand the ASCII characters to from_chars.
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n && s[i] == u' ')
         ++i;
-    std::string buf;
-    buf.reserve(size_t(n - i));
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
-        if (s[i] == u'-')
-            buf.push_back('-');
+    const qsizetype start = i;
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
         ++i;
-    }
     int digits = 0;
     bool point = false;
     for (; i < n; ++i) {
         const char16_t c = s[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            buf.push_back(char(c));
+        if (c >= u'0' && c <= u'9')
             ++digits;
-        } else if (c == u'.' && !point) {
-            buf.push_back('.');
+        else if (c == u'.' && !point)
             point = true;
-        } else {
+        else
             break;
-        }
     }
     if (digits == 0)
         return false;
     if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        buf.push_back('e');
         ++i;
         if (i < n && (s[i] == u'+' || s[i] == u'-'))
-            buf.push_back(char(s[i++].unicode()));
+            ++i;
         int expDigits = 0;
-        for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i, ++expDigits)
-            buf.push_back(char(s[i].unicode()));
+        for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i)
+            ++expDigits;
         if (expDigits == 0)
             return false;
     }
     if (i != n)
         return false;
+
+    // from_chars takes no leading "+".
+    const qsizetype from = s[start] == u'+' ? start + 1 : start;
+    const qsizetype len = n - from;
+    char small[64];
+    std::string large;
+    char *buf = small;
+    if (len > qsizetype(sizeof small)) {
+        large.resize(size_t(len));
+        buf = large.data();
+    }
+    for (qsizetype k = 0; k < len; ++k)
+        buf[k] = char(s[from + k].unicode());
+
     double v = 0;
-    const auto res = std::from_chars(buf.data(), buf.data() + buf.size(), v);
+    const auto res = std::from_chars(buf, buf + len, v);
     if (res.ec == std::errc::result_out_of_range) {
         // Overflow reads as an infinite value, underflow as zero, like the platform's reader.
-        const bool negative = buf.front() == '-';
-        const auto e = buf.find('e');
-        const bool tiny = e != std::string::npos && buf.find('-', e) != std::string::npos;
-        v = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-    } else if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) {
+        const std::string_view text(buf, size_t(len));
+        const auto e = text.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && text.find('-', e) != std::string_view::npos;
+        v = tiny ? 0.0 : (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    } else if (res.ec != std::errc() || res.ptr != buf + len) {
         return false;
     }
     value = v;
@@ -250,32 +260,54 @@ QString RemoveNewLines(const QString &s)
     return out;
 }
 
+namespace {
+
+// The tag removal of StripHTML, handing each kept piece to `keep`. One pass: the first ">" of
+// the remaining text must follow the next "<", else the removal stops there.
+template <typename Keep>
+void stripTags(QStringView S, Keep keep)
+{
+    const char16_t *d = S.utf16();
+    const qsizetype n = S.size();
+    qsizetype i = 0;
+    for (;;) {
+        qsizetype lt = i;
+        while (lt < n && d[lt] != u'<' && d[lt] != u'>')
+            ++lt;
+        if (lt == n || d[lt] == u'>')
+            break; // no "<" left, or a ">" before it
+        qsizetype gt = lt + 1;
+        while (gt < n && d[gt] != u'>')
+            ++gt;
+        if (gt == n)
+            break;
+        keep(S.sliced(i, lt - i));
+        i = gt + 1;
+    }
+    keep(S.sliced(i));
+}
+
+} // namespace
+
 QString StripHTML(const QString &S)
 {
-    qsizetype lt = S.indexOf(u'<');
-    if (lt < 0)
+    if (!S.contains(u'<'))
         return S;
     QString out;
     out.reserve(S.size());
-    qsizetype i = 0;
-    while (lt >= 0) {
-        // The first ">" of the whole remaining text: the kept part holds none, so searching
-        // from `i` finds it.
-        const qsizetype gt = S.indexOf(u'>', i);
-        if (gt < lt)
-            break; // no ">" at all, or one that comes before the "<"
-        out.append(QStringView(S).sliced(i, lt - i));
-        i = gt + 1;
-        lt = S.indexOf(u'<', i);
-    }
-    out.append(QStringView(S).sliced(i));
+    stripTags(S, [&out](QStringView piece) { out.append(piece); });
     return out;
 }
 
 double StripNumber(const QString &s)
 {
     double v = 0;
-    return readDecimal(StripHTML(s), v) ? v : -1.0;
+    // Sorting reads every cell of a column through this: no allocation on the way.
+    QVarLengthArray<char16_t, 128> stripped;
+    stripTags(s, [&stripped](QStringView piece) {
+        stripped.append(piece.utf16(), piece.size());
+    });
+    return readDecimal(QStringView(stripped.constData(), stripped.size()), v) ? v : -1.0;
 }
 
 int MyCompare(const QString &str1, const QString &str2)
