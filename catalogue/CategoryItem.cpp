@@ -1,0 +1,72 @@
+#include "CategoryItem.h"
+
+#include "CategoryFill.h"
+
+#include "CategorySelector.h"
+
+namespace tallyglass {
+
+QStringList StorefrontDomains()
+{
+    return {QStringLiteral("amazon.com"), QStringLiteral("amazon.co.uk")};
+}
+
+QString StorefrontAddress(int siteIndex)
+{
+    const QStringList domains = StorefrontDomains();
+    if (siteIndex < 0 || siteIndex >= domains.size())
+        return {};
+    return QStringLiteral("http://www.") + domains.at(siteIndex);
+}
+
+QString MakeCategoryItem(const QString &link, const QString &caption)
+{
+    return QStringLiteral("<Z>") + link + QStringLiteral("</Z>") + caption;
+}
+
+QString CategoryItemLink(const QString &item)
+{
+    const qsizetype start = item.indexOf(u'>') + 1; // 0 when there is no ">"
+    const qsizetype end = item.indexOf(u'<', start);
+    return end < 0 ? item.mid(start) : item.mid(start, end - start);
+}
+
+QString CategoryItemCaption(const QString &item)
+{
+    static constexpr QStringView marker = u"</Z>";
+    const qsizetype at = item.indexOf(marker);
+    return at < 0 ? item : item.mid(at + marker.size());
+}
+
+namespace detail {
+
+void fillListItems(CategorySelector &items, int siteIndex, std::span<const ListRow> rows)
+{
+    items.clear();
+    const QString address = StorefrontAddress(siteIndex);
+    for (const ListRow &row : rows)
+        items.add(MakeCategoryItem(address + QString::fromUtf16(row.path),
+                                   QString::fromUtf16(row.caption)));
+}
+
+void addAndCompose(CategorySelector &items, const QString &base, const QStringList &tails)
+{
+    for (const QString &tail : tails)
+        items.add(tail);
+    // The walk covers every entry, not just the new ones: callers clear the selector first.
+    const QString front = QStringLiteral("<Z>") + base;
+    for (int i = 0; i < items.count(); ++i)
+        items.setItem(i, front + items.item(i));
+}
+
+QString subCategoryTail(QStringView front, const SubRow &row, QStringView code)
+{
+    QString tail;
+    tail.append(front).append(QStringView(row.node)).append(u"/ref=zg_bs_nav_");
+    tail.append(code).append(u"_1_").append(code).append(u"</Z>").append(QStringView(row.caption));
+    return tail;
+}
+
+} // namespace detail
+
+} // namespace tallyglass
