@@ -492,7 +492,8 @@ constexpr MainCategory kMainCategories[] = {
     {u"Books", u"books/", u"b", kSub_books}, // 2 SetSub_books
     {u"Automotive", u"automotive/", u"auto", kSub_automotive}, // 3 SetSub_automotive
     {u"Clothing", u"clothing/", u"ap", kSub_clothing}, // 4 SetSub_clothing
-    {u"Computers And Accessories", u"computers/", u"computers", kSub_computers}, // 5 SetSub_computers
+    // 5 SetSub_computers
+    {u"Computers And Accessories", u"computers/", u"computers", kSub_computers},
     {u"DYI And Tools", u"diy/", u"diy", kSub_diy}, // 6 SetSub_diy
     {u"Electronics", u"electronics/", u"ce", kSub_electronics}, // 7 SetSub_electronics
     {u"Film And TV", u"dvd/", u"d_h_", kSub_dvd}, // 8 SetSub_dvd
@@ -508,7 +509,8 @@ constexpr MainCategory kMainCategories[] = {
     {u"MP3 Downloads", u"dmusic/", u"dmusic", kSub_dmusic}, // 18 SetSub_dmusic
     {u"Music", u"music/", u"m_h_", kSub_music}, // 19 SetSub_music
     {u"Musical Instruments", u"musical-instruments/", u"MI", kSub_musical}, // 20 SetSub_musical
-    {u"Office Products", u"officeproduct/", u"office", kSub_officeproduct}, // 21 SetSub_officeproduct
+    // 21 SetSub_officeproduct
+    {u"Office Products", u"officeproduct/", u"office", kSub_officeproduct},
     {u"PC And Video Games", u"videogames/", u"vg_h_", kSub_videogames}, // 22 SetSub_videogames
     {u"Pet Supplies", u"pet-supplies/", u"petsupplies", kSub_pet}, // 23 SetSub_pet
     {u"Shoes And Accessories", u"shoes/", u"sh", kSub_shoes}, // 24 SetSub_shoes

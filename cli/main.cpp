@@ -75,7 +75,8 @@ int runCatalogue(const QStringList &args)
     }
 
     if (!writeStdout(out.toUtf8())) {
-        printError(QStringLiteral("tallyglass-cli: could not write the catalogue to standard output.\n"));
+        printError(
+            QStringLiteral("tallyglass-cli: could not write the catalogue to standard output.\n"));
         return kExitWriteFailed;
     }
     return kExitOk;

@@ -114,7 +114,8 @@ TEST_F(UsCatalogue, MainCategoriesComposeOnTheListLinkChosenLast)
         SCOPED_TRACE(path);
         AmazonURL = listLink(0, path);
         const QRegularExpression form(QRegularExpression::anchoredPattern(
-            QStringLiteral("<Z>") + QRegularExpression::escape(AmazonURL) + QStringLiteral("[a-z-]+/ref=zg_bs_nav_0</Z>[^<>]+")));
+            QStringLiteral("<Z>") + QRegularExpression::escape(AmazonURL)
+            + QStringLiteral("[a-z-]+/ref=zg_bs_nav_0</Z>[^<>]+")));
         const QStringList items = mains();
         ASSERT_EQ(items.size(), int(std::size(kUsMains)));
         for (int i = 0; i < items.size(); ++i) {
@@ -144,9 +145,11 @@ TEST_F(UsCatalogue, EverySubCategoryTableHasItsRowsAndLinkForm)
         const QString node = i == kMp3Index ? QStringLiteral("(digital-music-(?:album|track))")
                                             : QStringLiteral("([1-9][0-9]{0,9})");
         const QRegularExpression form(QRegularExpression::anchoredPattern(
-            QStringLiteral("<Z>") + QRegularExpression::escape(AmazonURL + segmentOf(mainItems[i]) + QLatin1Char('/')) + node
-            + QRegularExpression::escape(QStringLiteral("/ref=zg_bs_nav_") + code + QStringLiteral("_1_") + code
-                                       + QStringLiteral("</Z>"))
+            QStringLiteral("<Z>")
+            + QRegularExpression::escape(AmazonURL + segmentOf(mainItems[i]) + QLatin1Char('/'))
+            + node
+            + QRegularExpression::escape(QStringLiteral("/ref=zg_bs_nav_") + code
+                                         + QStringLiteral("_1_") + code + QStringLiteral("</Z>"))
             + QStringLiteral("([^<>]+)")));
 
         const QStringList items = subs(i);

@@ -135,7 +135,8 @@ TEST(UkSubCategories, EveryTableHasItsRowsAndLinkFormOnEveryList)
             const QRegularExpression form(QRegularExpression::anchoredPattern(
                 QStringLiteral("<Z>") + QRegularExpression::escape(mainLink) + node
                 + QRegularExpression::escape(QStringLiteral("/ref=zg_bs_nav_") + code
-                                             + QStringLiteral("_1_") + code + QStringLiteral("</Z>"))
+                                             + QStringLiteral("_1_") + code
+                                             + QStringLiteral("</Z>"))
                 + QStringLiteral("([^<>]+)")));
 
             const QStringList items = subs(mainLink);

@@ -60,7 +60,8 @@ TEST(CatalogueCommand, PrintsEveryEntryInSelectorOrder)
         const QString item = line.section(u'\t', 1);
         ASSERT_EQ(line.count(u'\t'), 1) << line.toStdString();
         const QString link = CategoryItemLink(item);
-        ASSERT_TRUE(item.startsWith(QStringLiteral("<Z>http://www.amazon.co"))) << line.toStdString();
+        ASSERT_TRUE(item.startsWith(QStringLiteral("<Z>http://www.amazon.co")))
+            << line.toStdString();
         if (level == u"list") {
             list = link;
             listItems.append(item);
@@ -88,7 +89,8 @@ TEST(CatalogueCommand, PrintsEveryEntryInSelectorOrder)
         "list\t<Z>http://www.amazon.com/best-sellers/zgbs/</Z>Best Sellers",
         "main\t<Z>http://www.amazon.com/gp/top-rated/appliances/ref=zg_bs_nav_0</Z>Appliances",
         "sub\t<Z>http://www.amazon.com/gp/top-rated/music/34/ref=zg_bs_nav_m_1_m</Z>Jazz",
-        "sub\t<Z>http://www.amazon.com/best-sellers/zgbs/books/68100/ref=zg_bs_nav_b_1_b</Z>Vellamy®",
+        "sub\t<Z>http://www.amazon.com/best-sellers/zgbs/books/68100/ref=zg_bs_nav_b_1_b</Z>"
+        "Vellamy®",
         "sub\t<Z>http://www.amazon.com/gp/most-gifted/electronics/502394/ref=zg_bs_nav_e_1_e</Z>"
         "Camera & Photo ",
         "sub\t<Z>http://www.amazon.co.uk/best-sellers/zgbs/baby/63026031/ref=zg_bs_nav_by_1_by</Z>"

@@ -23,8 +23,8 @@ TEST(CategoryItem, ReadsLinkAndCaptionBack)
         const char *link;
         const char *caption;
     } cases[] = {
-        {"<Z>http://www.amazon.com/gp/top-rated/</Z>Top Rated", "http://www.amazon.com/gp/top-rated/",
-         "Top Rated"},
+        {"<Z>http://www.amazon.com/gp/top-rated/</Z>Top Rated",
+         "http://www.amazon.com/gp/top-rated/", "Top Rated"},
         // the caption keeps blanks, entities and later markup as they are
         {"<Z>http://a/b</Z>Camera & Photo ", "http://a/b", "Camera & Photo "},
         {"<Z>http://a/b</Z>Bath &amp; Shower", "http://a/b", "Bath &amp; Shower"},
