@@ -1,0 +1,121 @@
+// Runs the built tallyglass-cli; its path comes from the build (TALLYGLASS_CLI_PATH).
+
+#include "CatalogueTestSupport.h"
+
+#include "AUKCategories.h"
+#include "ACategories.h"
+
+#include <QProcess>
+
+using namespace tallyglass;
+using namespace tallyglass::test;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess process;
+    process.start(S(TALLYGLASS_CLI_PATH), args);
+    CliRun run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)
+        || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+TEST(CatalogueCommand, PrintsEveryEntryInSelectorOrder)
+{
+    const CliRun run = runCli({S("catalogue")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    ASSERT_TRUE(run.out.endsWith('\n'));
+    EXPECT_FALSE(run.out.contains('\r'));
+
+    QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    lines.removeLast(); // after the final line end
+    // 6 US lists x (1 + 33 + 437) and 5 UK lists x (1 + 30 + 343)
+    ASSERT_EQ(lines.size(), 6 * 471 + 5 * 374);
+
+    // Every sub line lies under the list and main line printed last: on the US storefront its
+    // link extends the list link, on the UK storefront the main category's link.
+    QStringList listItems;
+    QString list;
+    QString main;
+    int mains = 0;
+    int subs = 0;
+    for (const QString &line : lines) {
+        const QString level = line.section(u'\t', 0, 0);
+        const QString item = line.section(u'\t', 1);
+        ASSERT_EQ(line.count(u'\t'), 1) << line.toStdString();
+        const QString link = CategoryItemLink(item);
+        ASSERT_TRUE(item.startsWith(QStringLiteral("<Z>http://www.amazon.co")))
+            << line.toStdString();
+        if (level == u"list") {
+            list = link;
+            listItems.append(item);
+        } else if (level == u"main") {
+            ++mains;
+            EXPECT_TRUE(link.startsWith(list)) << line.toStdString();
+            main = link;
+        } else {
+            ASSERT_EQ(level, QStringLiteral("sub"));
+            ++subs;
+            const bool uk = list.contains(u".co.uk/");
+            EXPECT_TRUE(link.startsWith(uk ? main : list)) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(mains, 6 * 33 + 5 * 30);
+    EXPECT_EQ(subs, 6 * 437 + 5 * 343);
+
+    StringListSelector us;
+    SetAmazonSource(us);
+    StringListSelector uk;
+    SetAmazonSourceUK(uk);
+    EXPECT_EQ(listItems, us.items() + uk.items());
+
+    const char *const known[] = {
+        "list\t<Z>http://www.amazon.com/best-sellers/zgbs/</Z>Best Sellers",
+        "main\t<Z>http://www.amazon.com/gp/top-rated/appliances/ref=zg_bs_nav_0</Z>Appliances",
+        "sub\t<Z>http://www.amazon.com/gp/top-rated/music/34/ref=zg_bs_nav_m_1_m</Z>Jazz",
+        "sub\t<Z>http://www.amazon.com/best-sellers/zgbs/books/68100/ref=zg_bs_nav_b_1_b</Z>"
+        "Vellamy®",
+        "sub\t<Z>http://www.amazon.com/gp/most-gifted/electronics/502394/ref=zg_bs_nav_e_1_e</Z>"
+        "Camera & Photo ",
+        "sub\t<Z>http://www.amazon.co.uk/best-sellers/zgbs/baby/63026031/ref=zg_bs_nav_by_1_by</Z>"
+        "Christening",
+        "sub\t<Z>http://www.amazon.co.uk/gp/new-releases/music/231201/ref=zg_bs_nav_m_h__1_m_h_</Z>"
+        "Jazz",
+    };
+    for (const char *line : known)
+        EXPECT_TRUE(lines.contains(S(line))) << line;
+    EXPECT_EQ(lines.first(), S(known[0]));
+}
+
+TEST(CatalogueCommand, BadCommandLinesPrintUsageAndExitTwo)
+{
+    const QStringList cases[] = {
+        {},
+        {S("catalog")},
+        {S("catalogue"), S("extra")},
+        {S("--help")},
+    };
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.startsWith("usage: tallyglass-cli")) << run.err.toStdString();
+    }
+}
