@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "CategoryItem.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "GridView.h"
@@ -169,7 +170,7 @@ QWidget *TMainForm::buildSelectionBand()
     AmazonSiteCB = new QComboBox(step1);
     AmazonSiteCB->setObjectName(QStringLiteral("AmazonSiteCB"));
     AmazonSiteCB->setFixedWidth(selectorWidth);
-    AmazonSiteCB->addItems({QStringLiteral("amazon.com"), QStringLiteral("amazon.co.uk")});
+    AmazonSiteCB->addItems(StorefrontDomains());
     AmazonSiteCB->setCurrentIndex(-1);
     AmazonSourceCB = new QComboBox(step1);
     AmazonSourceCB->setObjectName(QStringLiteral("AmazonSourceCB"));
@@ -234,8 +235,23 @@ QWidget *TMainForm::buildSelectionBand()
     Step2PageControl->setCurrentIndex(0);
     row->addWidget(Step2PageControl, 1);
 
+    for (QComboBox *combo : {AmazonSiteCB, AmazonSourceCB, CategoriesCB, SubCategoriesCB}) {
+        combo->setEditable(false);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    m_sourceSelector = std::make_unique<ComboSelector>(AmazonSourceCB);
+    m_categorySelector = std::make_unique<ComboSelector>(CategoriesCB);
+    m_subCategorySelector = std::make_unique<ComboSelector>(SubCategoriesCB);
+    m_selectionChain = std::make_unique<SelectionChain>(*m_sourceSelector, *m_categorySelector,
+                                                        *m_subCategorySelector);
+    connect(AmazonSiteCB, &QComboBox::currentIndexChanged, this, &TMainForm::AmazonSiteCBChange);
+    connect(AmazonSourceCB, &QComboBox::currentIndexChanged, this,
+            &TMainForm::AmazonSourceCBChange);
+    connect(CategoriesCB, &QComboBox::currentIndexChanged, this, &TMainForm::CategoriesCBChange);
+    connect(ClearCatsBtn, &QPushButton::clicked, this, &TMainForm::ClearCatsBtnClick);
+
     notYetBound(ViewCategoriesBtn);
-    notYetBound(ClearCatsBtn);
     return Panel2;
 }
 
@@ -381,6 +397,28 @@ void TMainForm::SetDataGrid(const QString &stype)
     for (QLabel *panel : {StatusPanel0, StatusPanel1})
         panel->clear();
     DataGridDrawCell(); // the next paint shows the count again
+}
+
+void TMainForm::AmazonSiteCBChange()
+{
+    m_selectionChain->siteChanged(AmazonSiteCB->currentIndex());
+}
+
+void TMainForm::AmazonSourceCBChange()
+{
+    m_selectionChain->sourceChanged(AmazonSiteCB->currentIndex(), AmazonSourceCB->currentIndex());
+}
+
+void TMainForm::CategoriesCBChange()
+{
+    m_selectionChain->categoryChanged(AmazonSiteCB->currentIndex(), CategoriesCB->currentIndex());
+}
+
+void TMainForm::ClearCatsBtnClick()
+{
+    // Both fields end up empty; the label does not go back to "none".
+    CatLinkEdit->clear();
+    CatNameLabel->clear();
 }
 
 bool TMainForm::DataGridCanSort(int ACol)

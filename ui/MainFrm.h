@@ -3,7 +3,9 @@
 // The main window: ribbon, selection band, results grid, button bar and status bar, top to
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
+#include "ComboSelector.h"
 #include "ProductTable.h"
+#include "SelectionChain.h"
 #include "StringGrid.h"
 #include "WindowHost.h"
 
@@ -62,6 +64,12 @@ public:
     void FormCanResize(int oldGridWidth);
     void FormResize(int newGridWidth);
 
+    // Storefront, list and category selection.
+    void AmazonSiteCBChange();
+    void AmazonSourceCBChange();
+    void CategoriesCBChange();
+    void ClearCatsBtnClick();
+
     // Grid context menu.
     void Resetcolumnwidths1Click();
     void ColAutoResizeMIClick();
@@ -108,6 +116,10 @@ private:
     QLabel *CatNameLabel = nullptr;
     QPushButton *ViewCategoriesBtn = nullptr;
     QPushButton *ClearCatsBtn = nullptr;
+    std::unique_ptr<ComboSelector> m_sourceSelector;
+    std::unique_ptr<ComboSelector> m_categorySelector;
+    std::unique_ptr<ComboSelector> m_subCategorySelector;
+    std::unique_ptr<SelectionChain> m_selectionChain;
 
     // Results and below.
     QWidget *DataPanel = nullptr;
