@@ -10,6 +10,36 @@ QString AmazonItemURL = QStringLiteral("/dp/");
 QString AmazonReviewsURL = QStringLiteral("/product-reviews/");
 QString tuid;
 
+QString CurDir;
+QString SoftIniFile;
+QString SOFTVERSION;
+QString WorkingDir;
+
+QString HelpURL;
+QString VersionURL;
+QString DownloadURL;
+QString ResourcesURL;
+QString LoginURL;
+QString FacebookURL;
+QString FacebookShareURL;
+QString TwitterShareURL;
+
+void setMakerAddresses(const QString &host)
+{
+    const QString base = host.isEmpty() ? QString() : QStringLiteral("http://") + host;
+    auto at = [&base](const char *path) {
+        return base.isEmpty() ? QString() : base + QString::fromLatin1(path);
+    };
+    HelpURL = at("/help.php");
+    VersionURL = at("/software/getversion.php?s=tglass");
+    DownloadURL = at("/updates.php");
+    ResourcesURL = at("/resources.php");
+    LoginURL = at("/members/login.php");
+    FacebookURL = at("/software/facebook.php");
+    FacebookShareURL = at("/software/share.php?site=facebook");
+    TwitterShareURL = at("/software/share.php?site=twitter");
+}
+
 QString makeTuid(double fractionOfDay, QChar decimalSeparator)
 {
     QString s = QString::number(fractionOfDay, 'g', 15);

@@ -18,6 +18,25 @@ extern QString AmazonItemURL;    // "/dp/"
 extern QString AmazonReviewsURL; // "/product-reviews/"
 extern QString tuid;             // instance tag used by the fallback download's agent name
 
+extern QString CurDir;      // the executable's folder, with a trailing separator
+extern QString SoftIniFile; // the settings file beside the executable
+extern QString SOFTVERSION; // the version the executable carries, e.g. 2.0.1.0
+extern QString WorkingDir;  // the folder last used for files, with a trailing separator
+
+// The maker's addresses; all empty when the build names no maker host, which turns the
+// version check and the maker's links off.
+extern QString HelpURL;
+extern QString VersionURL;
+extern QString DownloadURL;
+extern QString ResourcesURL;
+extern QString LoginURL;
+extern QString FacebookURL;
+extern QString FacebookShareURL;
+extern QString TwitterShareURL;
+
+// Sets the maker's addresses from a host name ("" leaves them all empty).
+void setMakerAddresses(const QString &host);
+
 // The time of day as a fraction of a day, in general notation with at most 15 significant
 // digits and the given decimal separator (0.5 at noon).
 QString makeTuid(double fractionOfDay, QChar decimalSeparator);

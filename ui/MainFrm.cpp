@@ -2,6 +2,9 @@
 
 #include "CategoryItem.h"
 #include "GridHeader.h"
+#include "IniFile.h"
+#include "ProgramValues.h"
+#include "SystemInfo.h"
 #include "GridModel.h"
 #include "GridView.h"
 #include "RibbonBar.h"
@@ -9,6 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,14 +46,13 @@ constexpr int buttonBarHeight = 43;
 constexpr int statusBarHeight = 24;
 constexpr int statusPanelWidth = 150;
 
-QString versionText()
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(TALLYGLASS_VERSION_MAJOR)
-        .arg(TALLYGLASS_VERSION_MINOR)
-        .arg(TALLYGLASS_VERSION_PATCH)
-        .arg(TALLYGLASS_VERSION_TWEAK);
-}
+// The version the executable carries, read back by GetSoftwareVersion. Kept in the binary even
+// though nothing refers to it.
+[[gnu::used]] const char fileVersion[] = "TALLYGLASS-FILEVERSION:" TALLYGLASS_VERSION_STRING;
+
+const QString closeQuestion = QStringLiteral(
+    "Do you want to save your data? Click \"YES\" and use the Save button to save the data, "
+    "or click \"NO\" to close the software.");
 
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text, QSize size)
 {
@@ -63,10 +70,12 @@ void notYetBound(QWidget *w)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
+    : QMainWindow(parent)
+    , m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                : executablePath)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tallyglass - v") + versionText());
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -87,7 +96,67 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     resize(clientWidth, clientHeight);
     setMinimumSize(clientWidth, clientHeight);
 
+    FormCreate();
+}
+
+void TMainForm::FormCreate()
+{
+    abort = 0;
+    const QFileInfo exe(m_executablePath);
+    CurDir = QDir::toNativeSeparators(exe.absolutePath());
+    if (!CurDir.endsWith(QDir::separator()))
+        CurDir += QDir::separator();
+    const QString name = exe.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    SoftIniFile = CurDir + (dot > 0 ? name.first(dot) : name) + QStringLiteral(".ini");
+    SOFTVERSION = GetSoftwareVersion(m_executablePath, QStringLiteral("%d.%d.%d.%d"));
+    setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
+    WorkingDir = CurDir;
+    setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
+    AmazonReviewsURL = QStringLiteral("/product-reviews/");
+    AmazonItemURL = QStringLiteral("/dp/");
+    nothingText = QStringLiteral("NA");
+    const double dayFraction = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+    tuid = makeTuid(dayFraction, QLocale::system().decimalPoint().front());
     SetDataGrid(QStringLiteral("FULL"));
+    const IniFile ini(SoftIniFile);
+    if (ini.exists())
+        WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), CurDir);
+    DataGrid->gridHeader()->setSortIndicatorShown(true);
+    Step2PageControl->setCurrentIndex(0);
+    RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
+}
+
+void TMainForm::FormActivate()
+{
+    // Errors here never reach the user: the window stays as it is.
+    try {
+        QCoreApplication::processEvents();
+        if (m_versionCheck)
+            m_versionCheck();
+    } catch (...) {
+    }
+}
+
+void TMainForm::CloseBtnClick()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_dataGrid.cell(1, 0).isEmpty() && !m_dataGrid.cell(1, 1).isEmpty()
+        && m_host.askYesNo(closeQuestion)) {
+        event->ignore(); // stay open so that the table can be saved
+        return;
+    }
+    const QString error =
+        IniFile(SoftIniFile).writeString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"),
+                                         WorkingDir);
+    // A settings file that cannot be written must not keep the user from closing.
+    if (!error.isEmpty())
+        m_host.showWarning(error);
+    event->accept();
 }
 
 TMainForm::~TMainForm()
@@ -107,7 +176,7 @@ void TMainForm::buildRibbon()
     RibbonGroup *file = MainRibbon->addGroup(QStringLiteral("FileGroup"), QStringLiteral("File"));
     CloseBtn = file->addLargeButton(QStringLiteral("CloseBtn"), QStringLiteral("&Close"),
                                     st->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(CloseBtn, &QToolButton::clicked, this, &QWidget::close);
+    connect(CloseBtn, &QToolButton::clicked, this, &TMainForm::CloseBtnClick);
 
     auto *saveMenu = new QMenu(this);
     saveMenu->setObjectName(QStringLiteral("SaveMenu"));
@@ -380,6 +449,11 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_trackResizes)
         QTimer::singleShot(0, this, [this] { m_trackResizes = true; });
+    if (!m_activatedOnce) {
+        // Later activations come from the quick filter menus closing, which call it themselves.
+        m_activatedOnce = true;
+        QTimer::singleShot(0, this, &TMainForm::FormActivate);
+    }
 }
 
 int TMainForm::gridWidth() const

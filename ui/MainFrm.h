@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -38,7 +39,9 @@ public:
     static constexpr int clientHeight = 562;
     static constexpr int dataMargin = 8;
 
-    explicit TMainForm(QWidget *parent = nullptr);
+    // `executablePath` is where the program's files are looked for (the settings file beside
+    // it, the version it carries); tests pass a path in a folder of their own.
+    explicit TMainForm(const QString &executablePath = QString(), QWidget *parent = nullptr);
     ~TMainForm() override;
 
     WindowHost &host() { return m_host; }
@@ -46,6 +49,13 @@ public:
     StringGrid &tempGrid() { return m_tempGrid; }
     ProductTable &productTable() { return m_table; }
     GridView *gridView() const { return DataGrid; }
+
+    // The window's life: set-up at creation, each activation, and the close question.
+    void FormCreate();
+    void FormActivate();
+    void CloseBtnClick();
+    // The version check run on every activation; none while the build names no maker host.
+    void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
 
     // Resets the results grid: "FULL" empties and reshapes it, any other text ("COLS") only
     // sets headers and widths.
@@ -77,6 +87,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildRibbon();
@@ -138,7 +149,10 @@ private:
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
 
+    QString m_executablePath;
+    std::function<void()> m_versionCheck;
     bool m_trackResizes = false;
+    bool m_activatedOnce = false;
 };
 
 } // namespace tallyglass

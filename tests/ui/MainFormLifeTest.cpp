@@ -1,0 +1,155 @@
+// The main window's life: the values set at creation, the settings file read at creation and
+// written at close, and the close question (answered through the host's modal answerer).
+
+#include "MainFrm.h"
+#include "ProgramValues.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tallyglass;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class MainFormLifeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_exe = m_dir.filePath(QStringLiteral("tallyglass"));
+        m_ini = m_dir.filePath(QStringLiteral("tallyglass.ini"));
+        QFile::remove(m_ini);
+        m_asked.clear();
+    }
+
+    void creationSetsProgramValues()
+    {
+        TMainForm form(QCoreApplication::applicationFilePath());
+        // The test executable carries the build's version like the program does.
+        QCOMPARE(SOFTVERSION, QStringLiteral(TALLYGLASS_VERSION_STRING));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tallyglass - v") + SOFTVERSION);
+        QCOMPARE(nothingText, QStringLiteral("NA"));
+        QCOMPARE(AmazonItemURL, QStringLiteral("/dp/"));
+        QCOMPARE(AmazonReviewsURL, QStringLiteral("/product-reviews/"));
+        QVERIFY(!tuid.isEmpty());
+        QCOMPARE(tallyglass::abort, 0);
+
+        // Without version information the caption ends in "v".
+        TMainForm bare(m_exe);
+        QCOMPARE(SOFTVERSION, QString());
+        QCOMPARE(bare.windowTitle(), QStringLiteral("Tallyglass - v"));
+        QCOMPARE(CurDir, m_dir.path() + QDir::separator());
+        QCOMPARE(SoftIniFile, m_ini);
+    }
+
+    void firstStartWritesSettingsOnClose()
+    {
+        auto form = makeForm();
+        QCOMPARE(WorkingDir, CurDir);
+        QVERIFY(form->close());
+        QVERIFY(m_asked.isEmpty()); // an empty grid asks nothing
+        QCOMPARE(readFile(m_ini), QByteArray("[SETTINGS]\nWorkingDir=") + CurDir.toUtf8() + "\n");
+    }
+
+    void settingsReadAtCreation_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("value") << QByteArray("[SETTINGS]\nWorkingDir=/data/lists/\n")
+                               << QStringLiteral("/data/lists/");
+        QTest::newRow("empty value") << QByteArray("[SETTINGS]\nWorkingDir=\n") << QString();
+        QTest::newRow("missing key") << QByteArray("[SETTINGS]\nOther=1\n") << QStringLiteral("<CurDir>");
+    }
+    void settingsReadAtCreation()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        writeFile(m_ini, content);
+        auto form = makeForm();
+        if (expected == u"<CurDir>")
+            expected = CurDir;
+        QCOMPARE(WorkingDir, expected);
+    }
+
+    void closeKeepsOtherSections()
+    {
+        writeFile(m_ini, "[Window]\nLeft=3\n[SETTINGS]\nWorkingDir=/old/\nKeep=yes\n");
+        auto form = makeForm();
+        WorkingDir = QStringLiteral("/new/");
+        QVERIFY(form->close());
+        QCOMPARE(readFile(m_ini), QByteArray("[Window]\nLeft=3\n[SETTINGS]\nWorkingDir=/new/\nKeep=yes\n"));
+    }
+
+    void closeWithDataAsks_data()
+    {
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("Yes keeps the window open") << true;
+        QTest::newRow("No closes") << false;
+    }
+    void closeWithDataAsks()
+    {
+        QFETCH(bool, answerYes);
+        auto form = makeForm(answerYes);
+        form->show();
+        form->dataGrid().setCell(0, 1, QStringLiteral("<Z>http://www.amazon.com/dp/B01</Z>"));
+        form->dataGrid().setCell(1, 1, QStringLiteral("1"));
+        QCOMPARE(form->close(), !answerYes);
+        QCOMPARE(m_asked, QStringList{QStringLiteral(
+                              "question: Do you want to save your data? Click \"YES\" and use the "
+                              "Save button to save the data, or click \"NO\" to close the software.")});
+        QCOMPARE(form->isVisible(), answerYes);
+        QCOMPARE(QFile::exists(m_ini), !answerYes);
+    }
+
+    void unwritableSettingsDoNotTrapTheUser()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("tallyglass.ini"))); // a folder in the way
+        auto form = makeForm();
+        form->show();
+        QVERIFY(form->close());
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY2(m_asked.first().startsWith(QStringLiteral("warning: Unable to write to ") + m_ini),
+                 qPrintable(m_asked.first()));
+        QDir(m_dir.path()).rmdir(QStringLiteral("tallyglass.ini"));
+    }
+
+private:
+    std::unique_ptr<TMainForm> makeForm(bool answer = false)
+    {
+        auto form = std::make_unique<TMainForm>(m_exe);
+        form->host().setModalAnswerer([this, answer](const QString &kind, const QString &text) {
+            m_asked << kind + QStringLiteral(": ") + text;
+            return answer;
+        });
+        return form;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_exe;
+    QString m_ini;
+    QStringList m_asked;
+};
+
+QTEST_MAIN(MainFormLifeTest)
+#include "MainFormLifeTest.moc"
