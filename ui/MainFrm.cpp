@@ -6,6 +6,7 @@
 #include "ProgramValues.h"
 #include "SystemInfo.h"
 #include "GridModel.h"
+#include "ClickableLabel.h"
 #include "GridView.h"
 #include "RibbonBar.h"
 
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QResizeEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -45,6 +49,8 @@ constexpr int selectorWidth = 255;
 constexpr int buttonBarHeight = 43;
 constexpr int statusBarHeight = 24;
 constexpr int statusPanelWidth = 150;
+constexpr int sharePicturesLeft = 434;
+constexpr int logoRightMargin = 8;
 
 // The version the executable carries, read back by GetSoftwareVersion. Kept in the binary even
 // though nothing refers to it.
@@ -70,12 +76,26 @@ void notYetBound(QWidget *w)
 
 } // namespace
 
+} // namespace tallyglass
+
+// Resources live in a static library; the executable must ask for them explicitly.
+static void initUiResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace tallyglass {
+
 TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     : QMainWindow(parent)
     , m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                 : executablePath)
 {
     setObjectName(QStringLiteral("MainForm"));
+    initUiResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tallyglass.svg")));
+    // The maker's addresses decide which pictures and links are offered.
+    setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -171,11 +191,10 @@ TMainForm::~TMainForm()
 void TMainForm::buildRibbon()
 {
     MainRibbon = new RibbonBar(this);
-    QStyle *st = style();
 
     RibbonGroup *file = MainRibbon->addGroup(QStringLiteral("FileGroup"), QStringLiteral("File"));
     CloseBtn = file->addLargeButton(QStringLiteral("CloseBtn"), QStringLiteral("&Close"),
-                                    st->standardIcon(QStyle::SP_DialogCloseButton));
+                                    QIcon(QStringLiteral(":/icons/close.svg")));
     connect(CloseBtn, &QToolButton::clicked, this, &TMainForm::CloseBtnClick);
 
     auto *saveMenu = new QMenu(this);
@@ -185,34 +204,59 @@ void TMainForm::buildRibbon()
     saveMenu->addAction(QStringLiteral("Save to CSV file"))->setObjectName(QStringLiteral("SavetoCSV1"));
     saveMenu->addAction(QStringLiteral("Save to Text file"))->setObjectName(QStringLiteral("SavetoTXT1"));
     SaveBtn = file->addLargeButton(QStringLiteral("SaveBtn"), QStringLiteral("&Save"),
-                                   st->standardIcon(QStyle::SP_DialogSaveButton), saveMenu);
+                                   QIcon(QStringLiteral(":/icons/save.svg")), saveMenu);
 
     auto *openMenu = new QMenu(this);
     openMenu->setObjectName(QStringLiteral("OpenMenu"));
     openMenu->addAction(QStringLiteral("Load project file"))->setObjectName(QStringLiteral("LoadProjectFileMI"));
     openMenu->addAction(QStringLiteral("Append project file"))->setObjectName(QStringLiteral("AppendProjectFileMI"));
     OpenBtn = file->addLargeButton(QStringLiteral("OpenBtn"), QStringLiteral("&Open"),
-                                   st->standardIcon(QStyle::SP_DialogOpenButton), openMenu);
+                                   QIcon(QStringLiteral(":/icons/open.svg")), openMenu);
 
     RibbonGroup *other = MainRibbon->addGroup(QStringLiteral("OtherGroup"), QStringLiteral("Other"));
-    AboutBtn = other->addLargeButton(QStringLiteral("AboutBtn"), QStringLiteral("About"),
-                                     st->standardIcon(QStyle::SP_MessageBoxInformation));
+    AboutBtn = other->addLargeButton(QStringLiteral("AboutBtn"), QStringLiteral("A&bout"),
+                                     QIcon(QStringLiteral(":/icons/about.svg")));
     auto *helpMenu = new QMenu(this);
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
     helpMenu->addAction(QStringLiteral("Help Videos"))->setObjectName(QStringLiteral("HelpVideos1"));
     helpMenu->addAction(QStringLiteral("Members Login"))->setObjectName(QStringLiteral("MembersLogin1"));
-    HelpBtn = other->addLargeButton(QStringLiteral("HelpBtn"), QStringLiteral("Help"),
-                                    st->standardIcon(QStyle::SP_DialogHelpButton), helpMenu);
-    FacebookBtn = other->addLargeButton(QStringLiteral("FacebookBtn"), QStringLiteral("Facebook"),
-                                        st->standardIcon(QStyle::SP_DriveNetIcon));
+    HelpBtn = other->addLargeButton(QStringLiteral("HelpBtn"), QStringLiteral("&Help"),
+                                    QIcon(QStringLiteral(":/icons/help.svg")), helpMenu);
+    FacebookBtn = other->addLargeButton(QStringLiteral("FacebookBtn"), QStringLiteral("&Facebook"),
+                                        QIcon(QStringLiteral(":/icons/share.svg")));
 
     RibbonGroup *controls =
         MainRibbon->addGroup(QStringLiteral("ControlsGroup"), QStringLiteral("Controls"));
     GoBtn = controls->addLargeButton(QStringLiteral("GoBtn"), QStringLiteral("S&tart"),
-                                     st->standardIcon(QStyle::SP_MediaPlay));
+                                     QIcon(QStringLiteral(":/icons/start.svg")));
     AbortBtn = controls->addLargeButton(QStringLiteral("AbortBtn"), QStringLiteral("&Abort"),
-                                        st->standardIcon(QStyle::SP_MediaStop));
+                                        QIcon(QStringLiteral(":/icons/abort.svg")));
     AbortBtn->setEnabled(false); // only while a run is going on
+    GoBtn->setShortcut(QKeySequence(Qt::Key_F5));
+    GoBtn->setToolTip(QStringLiteral("Start (F5)"));
+    AbortBtn->setShortcut(QKeySequence(Qt::Key_Escape));
+    AbortBtn->setToolTip(QStringLiteral("Abort (Esc)"));
+    SaveBtn->setToolTip(QStringLiteral("Save (Ctrl+S)"));
+    OpenBtn->setToolTip(QStringLiteral("Open (Ctrl+O)"));
+
+    // The pictures over the ribbon: the share pictures below each other, the logo at the right.
+    auto picture = [this](const char *name, const char *file, QSize size) {
+        auto *label = new ClickableLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFixedSize(size);
+        label->setPixmap(QIcon(QString::fromLatin1(file)).pixmap(size));
+        return label;
+    };
+    FacebookImage = picture("FacebookImage", ":/icons/share-facebook.svg", QSize(100, 39));
+    TwitterImage = picture("TwitterImage", ":/icons/share-twitter.svg", QSize(100, 41));
+    TopLogo = picture("TopLogo", ":/icons/logo.svg", QSize(199, 88));
+    // The share pictures lead to the maker's pages: without a maker host there is nothing to
+    // open, so they are not offered. The logo stays, and opens the maker's page when there is one.
+    FacebookImage->setVisible(!FacebookShareURL.isEmpty());
+    TwitterImage->setVisible(!TwitterShareURL.isEmpty());
+    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
+        l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    placeRibbonPictures();
 
     for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn),
                        static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
@@ -442,6 +486,23 @@ void TMainForm::buildGridMenu()
 void TMainForm::showGridMenu(const QPoint &pos)
 {
     GridPopup->popup(DataGrid->viewport()->mapToGlobal(pos));
+}
+
+void TMainForm::placeRibbonPictures()
+{
+    const int top = MainRibbon->y();
+    FacebookImage->move(sharePicturesLeft, top + 6);
+    TwitterImage->move(sharePicturesLeft, top + 6 + FacebookImage->height() + 4);
+    TopLogo->move(width() - TopLogo->width() - logoRightMargin, top + (MainRibbon->height() - TopLogo->height()) / 2);
+    for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
+                       static_cast<QWidget *>(TopLogo)})
+        w->raise();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeRibbonPictures();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

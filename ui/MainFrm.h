@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace tallyglass {
 
+class ClickableLabel;
 class GridModel;
 class GridView;
 class RibbonBar;
@@ -88,9 +89,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildRibbon();
+    void placeRibbonPictures();
     QWidget *buildSelectionBand();
     QWidget *buildDataPanel();
     QWidget *buildButtonBar();
@@ -113,6 +116,9 @@ private:
     QToolButton *FacebookBtn = nullptr;
     QToolButton *GoBtn = nullptr;
     QToolButton *AbortBtn = nullptr;
+    ClickableLabel *FacebookImage = nullptr;
+    ClickableLabel *TwitterImage = nullptr;
+    ClickableLabel *TopLogo = nullptr;
 
     // Selection band.
     QWidget *Panel2 = nullptr;

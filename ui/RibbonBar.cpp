@@ -33,7 +33,7 @@ QToolButton *RibbonGroup::addLargeButton(const QString &objectName, const QStrin
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setMinimumWidth(56);
+    b->setMinimumWidth(44);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     if (menu) {
         b->setMenu(menu);
