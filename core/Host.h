@@ -24,6 +24,9 @@ public:
     virtual void setStatusText(const QString &text) = 0;
     // Progress of a run; a negative maximum hides the progress display.
     virtual void setProgress(int position, int maximum) = 0;
+    // A run starts (true) or ends (false): the window disables or enables its choices, Start
+    // and Abort accordingly.
+    virtual void setRunning(bool /*running*/) {}
 };
 
 // The host that the free functions of `header` (ShowWarningMessage, ShowWebpage, the fetchers'
