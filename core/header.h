@@ -4,6 +4,8 @@
 // number reading and the grid comparisons. Positions are 1-based with 0 meaning "not found";
 // lower-casing touches only A-Z so that positions in a lower-cased copy match the original.
 
+#include "fetch.h" // the fetching half of the module
+
 #include <QString>
 #include <QStringView>
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// A host for tests: records what core asks of the window and lets a test act from inside the
+// event handling (pressing Abort in the middle of a fetch, for instance).
+
+#include "Host.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace testing_support {
+
+class RecordingHost : public tallyglass::Host
+{
+public:
+    void processEvents() override
+    {
+        ++eventCalls;
+        if (onProcessEvents)
+            onProcessEvents();
+    }
+    void showWarning(const QString &message) override { warnings.append(message); }
+    bool askYesNo(const QString &question) override
+    {
+        questions.append(question);
+        return answer;
+    }
+    void openUrl(const QString &url) override { openedUrls.append(url); }
+    void setStatusText(const QString &text) override { statusTexts.append(text); }
+    void setProgress(int, int) override {}
+
+    int eventCalls = 0;
+    std::function<void()> onProcessEvents;
+    QStringList warnings;
+    QStringList questions;
+    bool answer = true;
+    QStringList openedUrls;
+    QStringList statusTexts;
+};
+
+} // namespace testing_support
