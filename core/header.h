@@ -63,6 +63,18 @@ QString GetCategoryFromTitle(const QString &str);
 // Lower-cases A-Z only.
 QString asciiLower(QStringView s);
 
+// A piece of a text: 0-based start and length.
+struct TextSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+// Where in `s` the text that ParseITags(s, tag) returns lies. `lower` is asciiLower(s), passed in
+// so that a caller working through one long page lower-cases it only once. The whole of `s`
+// when no element starts.
+TextSpan ParseITagsSpan(QStringView s, QStringView lower, QStringView tag);
+
 // Removes blanks (code 32 and below) from both ends.
 QStringView trimBlanks(QStringView s);
 

@@ -1,6 +1,10 @@
+#include "Extractor.h"
+#include "ListPageFixture.h"
 #include "LoopbackServer.h"
+#include "ProductTable.h"
 #include "ProgramValues.h"
 #include "RecordingHost.h"
+#include "StringGrid.h"
 #include "header.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +373,46 @@ TEST_F(FetchTest, OtherModesOfMyDownloadFetchNothing)
     EXPECT_TRUE(MyDownload(QStringLiteral("SILENT"), QStringLiteral("http://www.amazon.com/")).isEmpty());
     EXPECT_TRUE(server->requests().empty());
     EXPECT_EQ(MyDownload(QStringLiteral("NORMAL"), QStringLiteral("http://www.amazon.com/")), u"x");
+}
+
+TEST_F(FetchTest, ExtractAmazonItemsReadsAListPageIntoTheGrid)
+{
+    const QByteArray listPage = ListPageFixture::instance().page(20).toUtf8();
+    serve([&](const HttpRequest &) { return page(listPage.toStdString(), "text/html; charset=utf-8"); });
+
+    StringGrid grid(product::ColumnCount, 2);
+    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    const QString url = QStringLiteral("http://www.amazon.com/Best-Sellers-Books/zgbs/books/ref=zg_bs_nav_0&pg=1");
+
+    const ListPage first = ExtractAmazonItems(grid, url, QString(), QStringLiteral("amazon.com"), QStringLiteral("."));
+    EXPECT_EQ(first.category, u"Books");
+    ASSERT_EQ(grid.rowCount(), 21);
+    EXPECT_EQ(grid.cell(product::Category, 1), u"Books");
+    EXPECT_EQ(grid.cell(product::ProductId, 20), u"<a href=\"http://www.amazon.com/dp/B000000020/?\">B000000020</a>");
+
+    ExtractAmazonItems(grid, url, QStringLiteral("Best Sellers"), QStringLiteral("amazon.com"), QStringLiteral("."));
+    ASSERT_EQ(grid.rowCount(), 41);
+    EXPECT_EQ(grid.cell(product::Category, 40), u"Best Sellers");
+
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, url.toStdString());
+}
+
+TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
+{
+    useProxyPort(LoopbackServer::refusingPort());
+    StringGrid grid(product::ColumnCount, 2);
+    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+
+    const ListPage page = ExtractAmazonItems(grid, QStringLiteral("http://www.amazon.com/x?pg=1"), QString(),
+                                             QStringLiteral("amazon.com"), QStringLiteral("."));
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_TRUE(page.category.isEmpty());
+    EXPECT_EQ(grid.rowCount(), 2);
+    EXPECT_FALSE(ProductTable::holdsData(grid));
+    EXPECT_EQ(host.warnings.size(), 1);
+    EXPECT_EQ(tallyglass::abort, 1);
 }
 
 TEST(DecodeBody, CharsetRules)
