@@ -155,6 +155,7 @@ TEST_F(FetchTest, RedirectLimitOfTheFirstAttempt)
         EXPECT_EQ(countFallback(requests), c.firstAttemptFails ? c.hops + 1 : 0);
         if (c.firstAttemptFails) {
             const auto fallback = std::find_if(requests.begin(), requests.end(), fromFallback);
+            ASSERT_TRUE(fallback != requests.end());
             EXPECT_EQ(fallback->path(), "/hop/21");
         }
         EXPECT_TRUE(host.warnings.isEmpty());
