@@ -202,7 +202,8 @@ TEST_F(FetchTest, UnreachableServerTellsTheUserOnceAndStops)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.abortBefore);
-        useProxyPort(LoopbackServer::refusingPort());
+        const RefusingPort refusing;
+        useProxyPort(refusing.port());
         host.warnings.clear();
         tallyglass::abort = c.abortBefore;
 
@@ -402,7 +403,8 @@ TEST_F(FetchTest, ExtractAmazonItemsReadsAListPageIntoTheGrid)
 
 TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
 {
-    useProxyPort(LoopbackServer::refusingPort());
+    const RefusingPort refusing;
+    useProxyPort(refusing.port());
     StringGrid grid(product::ColumnCount, 2);
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
 

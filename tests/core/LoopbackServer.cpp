@@ -106,17 +106,20 @@ std::vector<HttpRequest> LoopbackServer::requests() const
     return m_requests;
 }
 
-int LoopbackServer::refusingPort()
+RefusingPort::RefusingPort()
 {
-    // Bound but never listening: the port stays taken by nobody else while we look it up, and
-    // connecting to it once closed is refused at once.
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("cannot bind a loopback port");
     socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+}
+
+RefusingPort::~RefusingPort()
+{
+    ::close(m_fd);
 }
 
 bool LoopbackServer::expired() const

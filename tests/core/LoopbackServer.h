@@ -44,6 +44,23 @@ struct HttpReply
     int trickleDelayMs = 0;
 };
 
+// A loopback port that is bound but never listens, for as long as this object lives:
+// connections to it are refused, and no other process can take the port meanwhile.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 class LoopbackServer
 {
 public:
@@ -61,8 +78,6 @@ public:
     // True while a reply holds its connection without sending.
     bool stalling() const { return m_stalling; }
 
-    // A loopback port that nothing listens on: connections to it are refused.
-    static int refusingPort();
 
 private:
     void serve();
