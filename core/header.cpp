@@ -130,19 +130,18 @@ int LastPos(QStringView SubStr, QStringView S)
     return int(S.lastIndexOf(SubStr)) + 1;
 }
 
-QString ParseITags(const QString &s, const QString &tag)
+TextSpan ParseITagsSpan(QStringView s, QStringView lower, QStringView tag)
 {
-    const QString lower = asciiLower(s);
-    const QString open = QStringLiteral("<") + tag;
-    const QString close = QStringLiteral("</") + tag;
+    const QString open = u'<' + tag.toString();
+    const QString close = QStringLiteral("</") + tag.toString();
 
     const qsizetype first = find(lower, open);
     if (first < 0)
-        return s;
+        return {0, s.size()};
 
     // Everything through the "<" of the opening marker is gone; `base` is where the rest starts.
     const qsizetype base = first + 1;
-    const QStringView rest = QStringView(lower).sliced(base);
+    const QStringView rest = lower.sliced(base);
     qsizetype cur = 0;        // characters of the rest consumed so far
     qsizetype nextOpen = -2;  // cached marker positions in the rest; -2 = not searched yet
     qsizetype nextClose = -2;
@@ -166,14 +165,21 @@ QString ParseITags(const QString &s, const QString &tag)
     }
 
     const qsizetype elementLength = qMin<qsizetype>(cur + tag.size() + 2, rest.size());
-    const QStringView element = QStringView(s).sliced(base, elementLength); // without the "<"
+    const QStringView element = s.sliced(base, elementLength); // without the "<"
     const qsizetype gt = element.indexOf(u'>');
-    // An opening tag that never ends keeps the whole element, its "<" included.
-    const QString inner = gt < 0 ? u'<' + element.toString() : element.sliced(gt + 1).toString();
-    const qsizetype lastClose = inner.lastIndexOf(QStringLiteral("</"));
-    if (lastClose < 0)
-        return QString();
-    return inner.first(lastClose);
+    // An opening tag that never ends keeps the whole element, its "<" (at base - 1) included.
+    const TextSpan inner = gt < 0 ? TextSpan{base - 1, elementLength + 1}
+                                  : TextSpan{base + gt + 1, elementLength - gt - 1};
+    const qsizetype lastClose = s.sliced(inner.start, inner.length).lastIndexOf(u"</");
+    return {inner.start, qMax<qsizetype>(lastClose, 0)};
+}
+
+QString ParseITags(const QString &s, const QString &tag)
+{
+    const TextSpan span = ParseITagsSpan(s, asciiLower(s), tag);
+    if (span.start == 0 && span.length == s.size())
+        return s; // shares the data
+    return s.sliced(span.start, span.length);
 }
 
 QString MyTrim(QStringView s)

@@ -4,6 +4,8 @@
 // number reading and the grid comparisons. Positions are 1-based with 0 meaning "not found";
 // lower-casing touches only A-Z so that positions in a lower-cased copy match the original.
 
+#include "fetch.h" // the fetching half of the module
+
 #include <QString>
 #include <QStringView>
 
@@ -60,6 +62,18 @@ QString GetCategoryFromTitle(const QString &str);
 
 // Lower-cases A-Z only.
 QString asciiLower(QStringView s);
+
+// A piece of a text: 0-based start and length.
+struct TextSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+// Where in `s` the text that ParseITags(s, tag) returns lies. `lower` is asciiLower(s), passed in
+// so that a caller working through one long page lower-cases it only once. The whole of `s`
+// when no element starts.
+TextSpan ParseITagsSpan(QStringView s, QStringView lower, QStringView tag);
 
 // Removes blanks (code 32 and below) from both ends.
 QStringView trimBlanks(QStringView s);

@@ -2,6 +2,8 @@
 #include "ProgramValues.h"
 #include "RecordingHost.h"
 
+using testing_support::RecordingHost;
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

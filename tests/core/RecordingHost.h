@@ -1,44 +1,48 @@
 #pragma once
 
-// A host for tests: records what core asked of the window and answers questions as told.
+// A host for tests: records what core asks of the window, answers questions as told, and lets
+// a test act from inside the event handling (pressing Abort in the middle of a fetch, say).
 
 #include "Host.h"
 
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 
-namespace tallyglass {
+namespace testing_support {
 
-class RecordingHost : public Host
+class RecordingHost : public tallyglass::Host
 {
 public:
-    QStringList warnings;
-    QStringList questions;
-    QStringList opened;
-    QStringList statusTexts;
-    QList<QPair<int, int>> progress;
-    QList<bool> runningStates;
-    int eventTurns = 0;
-    bool answer = false;
-    std::function<void()> onProcessEvents;
-
     void processEvents() override
     {
-        ++eventTurns;
+        ++eventCalls;
         if (onProcessEvents)
             onProcessEvents();
     }
-    void showWarning(const QString &message) override { warnings << message; }
+    void showWarning(const QString &message) override { warnings.append(message); }
     bool askYesNo(const QString &question) override
     {
-        questions << question;
+        questions.append(question);
         return answer;
     }
-    void openUrl(const QString &url) override { opened << url; }
-    void setStatusText(const QString &text) override { statusTexts << text; }
+    void openUrl(const QString &url) override { openedUrls.append(url); }
+    void setStatusText(const QString &text) override { statusTexts.append(text); }
     void setProgress(int position, int maximum) override { progress.append({position, maximum}); }
-    void setRunning(bool running) override { runningStates << running; }
+    void setRunning(bool running) override { runningStates.append(running); }
+
+    int eventCalls = 0;
+    std::function<void()> onProcessEvents;
+    QStringList warnings;
+    QStringList questions;
+    bool answer = true;
+    QStringList openedUrls;
+    QStringList statusTexts;
+    QList<QPair<int, int>> progress;
+    QList<bool> runningStates;
 };
 
-} // namespace tallyglass
+} // namespace testing_support

@@ -1,0 +1,234 @@
+// tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
+//                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
+//
+// Picks the storefront, list and category through the same selectors and change chain as the
+// window, runs the analysis over real HTTP and prints the results grid on stdout: the header
+// row, then every data row, the 13 cells separated by tabs, with backslash, tab, carriage return
+// and line feed inside a cell written as \\, \t, \r and \n. Status texts and progress go to
+// stderr; Ctrl+C stops the run at its next test.
+//
+// Exit codes: 0 done, 2 bad command line or refused choices, 3 a page could not be downloaded.
+
+#include "RunCommand.h"
+
+#include "AnalysisRun.h"
+#include "CategoryItem.h"
+#include "CategorySelector.h"
+#include "Extractor.h"
+#include "ProductTable.h"
+#include "ProgramValues.h"
+#include "SelectionChain.h"
+#include "StringGrid.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTime>
+
+#include <csignal>
+#include <cstdio>
+
+namespace tallyglass {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 2;
+constexpr int kExitDownloadFailed = 3;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+void writeErr(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// The command line's side of the host: everything the window would show goes to stderr.
+class CliHost : public Host
+{
+public:
+    int warningCount = 0;
+
+    void processEvents() override
+    {
+        // Ctrl+C arrives as a signal; the run sees it as the stop flag at its next test.
+        if (g_interrupted)
+            abort = 1;
+        QCoreApplication::processEvents();
+    }
+    void showWarning(const QString &message) override
+    {
+        ++warningCount;
+        writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
+    }
+    bool askYesNo(const QString &) override { return false; }
+    void openUrl(const QString &) override {}
+    void setStatusText(const QString &text) override
+    {
+        if (!text.isEmpty())
+            writeErr(text + u'\n');
+    }
+    void setProgress(int position, int maximum) override
+    {
+        if (maximum > 0)
+            writeErr(QStringLiteral("progress %1/%2\n").arg(position).arg(maximum));
+    }
+};
+
+QString escapeCell(const QString &cell)
+{
+    QString out;
+    out.reserve(cell.size());
+    for (const QChar c : cell) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray gridText(const StringGrid &grid)
+{
+    QString out;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        for (int c = 0; c < grid.colCount(); ++c) {
+            if (c > 0)
+                out += u'\t';
+            out += escapeCell(grid.cell(c, r));
+        }
+        out += u'\n';
+    }
+    return out.toUtf8();
+}
+
+int findCaption(const CategorySelector &selector, const QString &caption)
+{
+    for (int i = 0; i < selector.count(); ++i) {
+        if (CategoryItemCaption(selector.item(i)) == caption)
+            return i;
+    }
+    return -1;
+}
+
+struct Options
+{
+    QString site, list, category, sub, link;
+    bool all = false;
+};
+
+bool parse(const QStringList &args, Options &o)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == u"--site")
+            ok = value(o.site);
+        else if (a == u"--list")
+            ok = value(o.list);
+        else if (a == u"--category")
+            ok = value(o.category);
+        else if (a == u"--sub")
+            ok = value(o.sub);
+        else if (a == u"--link")
+            ok = value(o.link);
+        else if (a == u"--all")
+            o.all = true;
+        else
+            ok = false;
+        if (!ok)
+            return false;
+    }
+    // Exactly one way of naming the category; --sub only with --category.
+    const int ways = (o.category.isNull() ? 0 : 1) + (o.all ? 1 : 0) + (o.link.isNull() ? 0 : 1);
+    return !o.site.isNull() && !o.list.isNull() && ways == 1
+           && (o.sub.isNull() || !o.category.isNull());
+}
+
+} // namespace
+
+int runRunCommand(const QStringList &args)
+{
+    Options o;
+    if (!parse(args, o))
+        return -1;
+
+    // The same selectors and chain as the window, so the links are composed the same way.
+    StringListSelector sources, categories, subCategories;
+    SelectionChain chain(sources, categories, subCategories);
+    RunChoices choices;
+    choices.siteIndex = int(StorefrontDomains().indexOf(o.site));
+    auto refuse = [](const QString &message) {
+        writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
+        return kExitRefused;
+    };
+    if (choices.siteIndex < 0)
+        return refuse(QStringLiteral("unknown site \"%1\" (amazon.com or amazon.co.uk)").arg(o.site));
+    chain.siteChanged(choices.siteIndex);
+    choices.sourceIndex = findCaption(sources, o.list);
+    if (choices.sourceIndex < 0)
+        return refuse(QStringLiteral("no list \"%1\" on %2").arg(o.list, o.site));
+    chain.sourceChanged(choices.siteIndex, choices.sourceIndex);
+    for (int i = 0; i < categories.count(); ++i)
+        choices.categoryItems << categories.item(i);
+    if (!o.category.isNull()) {
+        choices.categoryIndex = findCaption(categories, o.category);
+        if (choices.categoryIndex < 0)
+            return refuse(QStringLiteral("no category \"%1\" in %2 on %3").arg(o.category, o.list, o.site));
+        chain.categoryChanged(choices.siteIndex, choices.categoryIndex);
+        if (!o.sub.isNull()) {
+            const int sub = findCaption(subCategories, o.sub);
+            if (sub < 0)
+                return refuse(QStringLiteral("no sub-category \"%1\" in %2").arg(o.sub, o.category));
+            choices.subCategoryItem = subCategories.item(sub);
+        }
+    }
+    choices.allCategories = o.all;
+    if (!o.link.isNull()) {
+        choices.step2Page = 1;
+        choices.linkText = o.link;
+    }
+
+    tuid = makeTuid(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0,
+                    QLocale::system().decimalPoint().front());
+    StringGrid grid;
+    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    CliHost host;
+    setCurrentHost(&host);
+    g_interrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+    const QString domain = o.site;
+    const QString decimalPoint = QString(QLocale::system().decimalPoint());
+    const bool ran = runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
+        const ListPage page = ExtractAmazonItems(grid, curl, category, domain, decimalPoint);
+        if (category.isEmpty() && !page.category.isEmpty())
+            writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
+    });
+    std::signal(SIGINT, SIG_DFL);
+    setCurrentHost(nullptr);
+    if (!ran)
+        return kExitRefused; // the run's own message is out already
+
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
+        return refuse(QStringLiteral("could not write the results to standard output"));
+    return host.warningCount > 0 ? kExitDownloadFailed : kExitOk;
+}
+
+} // namespace tallyglass

@@ -1,0 +1,371 @@
+#include "Extractor.h"
+
+#include "Host.h"
+#include "ProgramValues.h"
+#include "StringGrid.h"
+#include "header.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tallyglass {
+
+namespace {
+
+void handleWindowEvents()
+{
+    if (Host *host = currentHost())
+        host->processEvents();
+}
+
+// A working text of the reader: a piece of the page together with the same piece of the page's
+// lower-cased copy. Markers are searched in the lower-cased piece (so they match in any letter
+// case) unless a search says "exact". Cutting only moves the start of the two views, which
+// keeps reading a page linear in its size however many cuts it takes.
+struct Work
+{
+    QStringView text;
+    QStringView lower;
+
+    qsizetype find(QStringView marker) const { return lower.indexOf(marker); }
+    qsizetype findExact(QStringView marker) const { return text.indexOf(marker); }
+    bool contains(QStringView marker) const { return find(marker) >= 0; }
+
+    Work first(qsizetype n) const { return {text.first(n), lower.first(n)}; }
+    void drop(qsizetype n)
+    {
+        n = std::clamp<qsizetype>(n, 0, text.size());
+        text = text.sliced(n);
+        lower = lower.sliced(n);
+    }
+
+    // Cut at M: everything before M and the first character of M go; nothing without M.
+    void cutAtIndex(qsizetype at)
+    {
+        if (at >= 0)
+            drop(at + 1);
+    }
+    void cutAt(QStringView marker) { cutAtIndex(find(marker)); }
+    void cutAtExact(QStringView marker) { cutAtIndex(findExact(marker)); }
+    // Cut past M: everything through the whole of M goes; without M still (length of M - 1)
+    // characters go.
+    void cutPast(QStringView marker)
+    {
+        const qsizetype at = find(marker);
+        drop(at >= 0 ? at + marker.size() : marker.size() - 1);
+    }
+
+    // The text before M (empty without M) and the text through M's first character (likewise).
+    Work before(QStringView marker) const { return beforeIndex(find(marker)); }
+    Work beforeExact(QStringView marker) const { return beforeIndex(findExact(marker)); }
+    Work through(QStringView marker) const { return throughIndex(find(marker)); }
+    Work throughExact(QStringView marker) const { return throughIndex(findExact(marker)); }
+
+private:
+    Work beforeIndex(qsizetype at) const { return first(at >= 0 ? at : 0); }
+    Work throughIndex(qsizetype at) const { return first(at >= 0 ? at + 1 : 0); }
+};
+
+QString trimmed(QStringView s)
+{
+    return trimBlanks(s).toString();
+}
+
+// The text of `s` before `marker` searched in any letter case; empty without it.
+QStringView beforeAnyCase(QStringView s, QStringView marker)
+{
+    const qsizetype at = asciiLower(s).indexOf(marker);
+    return s.first(at >= 0 ? at : 0);
+}
+
+// Decimal digits with an optional sign that fit a 32-bit signed integer.
+bool readsAsInt32(QStringView s)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        ++i;
+    }
+    if (i == s.size())
+        return false;
+    const qint64 limit = negative ? qint64(2147483648) : qint64(2147483647);
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+// A price text: only the first price of a range, then digits and points; "NA" when nothing is
+// left.
+QString priceText(const QString &raw)
+{
+    const qsizetype dash = raw.indexOf(u'-');
+    const QString digits = CleanText(dash >= 0 ? QStringView(raw).first(dash) : QStringView(raw),
+                                     u"decimal");
+    return digits.isEmpty() ? nothingText : digits;
+}
+
+enum class Ties { ToEven, AwayFromZero };
+
+// Rounds to `decimals` places. Prices are decimal texts, so a binary value within a hair of a
+// decimal half (25.005 is stored as 25.00499…) is rounded as the half it stands for.
+double roundDecimal(double x, int decimals, Ties ties)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = x * scale;
+    const double down = std::floor(scaled);
+    const double tolerance = std::max(1e-9, std::fabs(scaled) * 1e-13);
+    double r = 0;
+    if (std::fabs(scaled - down - 0.5) <= tolerance) {
+        if (ties == Ties::ToEven)
+            r = std::fmod(down, 2.0) == 0 ? down : down + 1;
+        else
+            r = scaled > 0 ? down + 1 : down;
+    } else {
+        r = std::round(scaled);
+    }
+    return r / scale + 0.0; // + 0.0 turns a negative zero into zero
+}
+
+QString formatFixed(double value, int decimals, const QString &decimalSeparator)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (decimals > 0)
+        text.replace(u'.', decimalSeparator);
+    return text;
+}
+
+struct Fields
+{
+    QString rank, days, itemNumber, title, rating, reviews, listprice, saleprice;
+};
+
+// Reads the fields of one product's piece, in an order that matters: several steps consume the
+// front of `s` and later ones start where earlier ones stopped.
+Fields readFields(Work s)
+{
+    const Work cc = s; // the whole piece, for the fields read from a copy
+    Fields f;
+
+    // Rank; "12." reads as 12. Leading zeros stay as the page has them.
+    s.cutAt(u"rank");
+    f.rank = ParseOutData(s.through(u"</").text.toString());
+    f.rank.remove(u'.');
+    if (!readsAsInt32(f.rank))
+        f.rank = nothingText;
+    handleWindowEvents();
+
+    // Days in the top 100.
+    if (cc.contains(u"zg_daysinlist")) {
+        Work t = cc;
+        t.cutAt(u"zg_daysinlist");
+        t.cutAt(u">");
+        f.days = CleanText(trimBlanks(t.beforeExact(u"days").text), u"integer");
+    } else {
+        Work t = s.throughExact(u"</div");
+        t.cutAtExact(u"</");
+        const QString data = ParseOutData(t.text.toString());
+        const qsizetype at = data.indexOf(u"days");
+        f.days = CleanText(trimBlanks(QStringView(data).first(at >= 0 ? at : 0)), u"integer");
+    }
+    if (f.days.isEmpty())
+        f.days = nothingText;
+    handleWindowEvents();
+
+    // Product ID: the path segment after "/dp/" of the first link. `s` then starts with it.
+    s.cutAt(u"href");
+    s.cutPast(u"/dp/");
+    f.itemNumber = s.beforeExact(u"/").text.toString();
+
+    // Title; character references stay as written.
+    if (cc.contains(u"zg_title")) {
+        Work t = cc;
+        t.cutAt(u"zg_title");
+        t.cutAt(u"href");
+        t.cutAt(u">");
+        f.title = trimmed(t.before(u"<").text);
+    } else {
+        s.cutAt(u">");
+        f.title = trimmed(s.before(u"<").text);
+    }
+    handleWindowEvents();
+
+    // Star rating and review count, behind the review link. The count is the text of a link
+    // between parentheses: "(<a …>1,234</a>)".
+    if (s.contains(u"/product-reviews/")) {
+        s.cutAt(u"/product-reviews/");
+        s.cutAt(u"stars");
+        const QString ratingText = ParseOutData(s.through(u"</").text.toString());
+        f.rating = trimmed(CleanText(beforeAnyCase(ratingText, u"out"), u"decimal"));
+
+        QStringView r = s.through(u"</div>").text;
+        r = r.first(qMax<qsizetype>(r.lastIndexOf(u')'), 0));
+        r = r.first(qMax<qsizetype>(r.lastIndexOf(u'<'), 0));
+        r = r.sliced(r.lastIndexOf(u'>') + 1);
+        f.reviews = CleanText(trimBlanks(r), u"integer");
+        handleWindowEvents();
+    }
+    if (f.rating.isEmpty())
+        f.rating = nothingText;
+    if (f.reviews.isEmpty())
+        f.reviews = nothingText;
+
+    // Prices: the list price, then the sale price after it.
+    s.cutAt(u"priceblock");
+    Work item = s;
+    QString listprice;
+    if (item.contains(u"listprice")) {
+        item.cutAt(u"listprice");
+        item.cutAt(u">");
+        listprice = trimmed(item.before(u"<").text);
+    }
+    f.listprice = priceText(listprice);
+    QString saleprice;
+    if (item.contains(u"class=\"price\"")) {
+        item.cutAt(u"class=\"price\"");
+        item.cutAt(u">");
+        saleprice = trimmed(ParseOutData(item.through(u"</").text.toString()));
+    }
+    f.saleprice = priceText(saleprice);
+    handleWindowEvents();
+    return f;
+}
+
+std::optional<double> number(const QString &price)
+{
+    double value = 0;
+    if (price == nothingText || !readDecimal(price, value) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<ProductRow> readProduct(Work piece, const QString &category, const QString &domain,
+                                      const QString &decimalSeparator)
+{
+    const Fields f = readFields(piece);
+    if (f.title.isEmpty() || f.rank == nothingText
+        || (f.listprice == nothingText && f.saleprice == nothingText))
+        return std::nullopt;
+
+    const std::optional<double> list = number(f.listprice);
+    const std::optional<double> sale = number(f.saleprice);
+
+    QString discount = nothingText;
+    QString disp = nothingText;
+    if (list && sale) {
+        const double savings = roundDecimal(*list - *sale, 2, Ties::ToEven);
+        discount = formatFixed(savings, 2, decimalSeparator);
+        // A list price of 0 leaves the percentage undefined.
+        if (*list != 0) {
+            const double percent = roundDecimal(savings / *list * 100, 0, Ties::ToEven);
+            if (std::isfinite(percent))
+                disp = formatFixed(percent, 0, decimalSeparator);
+        }
+    }
+
+    QString commission = nothingText;
+    if (const std::optional<double> base = sale ? sale : list)
+        commission = formatFixed(roundDecimal(0.04 * *base, 2, Ties::AwayFromZero), 2, decimalSeparator);
+
+    const QString host = QStringLiteral("http://www.") + domain;
+    const QString link = host + AmazonItemURL + f.itemNumber;
+
+    ProductRow row;
+    row[product::LinkMark] = QStringLiteral("<Z>") + link + QStringLiteral("</Z>");
+    row[product::Rank] = f.rank;
+    row[product::Category] = category;
+    row[product::ProductId] =
+        QStringLiteral("<a href=\"") + link + QStringLiteral("/?\">") + f.itemNumber + QStringLiteral("</a>");
+    row[product::Title] = f.title;
+    row[product::Top100] = f.days;
+    row[product::ListPrice] = f.listprice;
+    row[product::SalePrice] = f.saleprice;
+    row[product::Savings] = discount;
+    row[product::SavingsPercent] = disp;
+    row[product::Comm] = commission;
+    row[product::Rating] = f.rating;
+    row[product::Reviews] = f.reviews == nothingText
+        ? nothingText
+        : QStringLiteral("<a href=\"") + host + AmazonReviewsURL + f.itemNumber + QStringLiteral("\">")
+            + f.reviews + QStringLiteral("</a>");
+    return row;
+}
+
+} // namespace
+
+ListPage readListPage(const QString &code, const QString &category, const QString &domain,
+                      const QString &decimalSeparator)
+{
+    ListPage page;
+    page.category = category.isEmpty() ? GetCategoryFromTitle(code) : category;
+
+    const QString lower = asciiLower(code);
+    const TextSpan body = ParseITagsSpan(code, lower, u"body");
+    Work w{QStringView(code).sliced(body.start, body.length), QStringView(lower).sliced(body.start, body.length)};
+
+    // The list starts at its id, or at the centre column's wrapper on pages without one.
+    if (const qsizetype at = w.find(u"id=\"zg_list\""); at >= 0)
+        w.cutAtIndex(at);
+    else
+        w.cutAt(u"zg_centerlistwrapper");
+
+    // The cut leaves the rest of the marker's attribute at the front ('d="zg_list">…'). Put in
+    // front of it, "ddfs<div " makes that an opening div tag, so the element's inner HTML, the
+    // list, can be cut out by matching divs.
+    const QString prefix = QStringLiteral("ddfs<div ");
+    QString listText;
+    listText.reserve(prefix.size() + w.text.size());
+    listText.append(prefix).append(w.text);
+    QString listLower;
+    listLower.reserve(listText.size());
+    listLower.append(prefix).append(w.lower);
+    const TextSpan list = ParseITagsSpan(listText, listLower, u"div");
+    Work rest{QStringView(listText).sliced(list.start, list.length),
+              QStringView(listLower).sliced(list.start, list.length)};
+    handleWindowEvents();
+
+    // One piece per product, each ending with the "z" of "zg_clear"; a later piece starts with
+    // the rest of the marker before it.
+    qsizetype at = rest.find(u"zg_clear");
+    while (at >= 0 && abort != 1) {
+        const Work piece = rest.first(at + 1);
+        rest.drop(at + 1);
+        if (std::optional<ProductRow> row = readProduct(piece, page.category, domain, decimalSeparator))
+            page.rows.push_back(std::move(*row));
+        at = rest.find(u"zg_clear");
+        handleWindowEvents();
+    }
+    return page;
+}
+
+void appendProductRows(StringGrid &grid, const std::vector<ProductRow> &rows)
+{
+    for (const ProductRow &row : rows) {
+        if (grid.rowCount() < 2 || !grid.cell(product::LinkMark, 1).isEmpty())
+            grid.addRow();
+        const int target = grid.rowCount() - 1;
+        for (int col = 0; col < product::ColumnCount; ++col)
+            grid.setCell(col, target, row[size_t(col)]);
+    }
+}
+
+ListPage ExtractAmazonItems(StringGrid &grid, const QString &curl, const QString &category,
+                            const QString &domain, const QString &decimalSeparator,
+                            const FetchSettings &settings)
+{
+    const QString code = MyGetContents(curl, settings);
+    handleWindowEvents();
+    ListPage page = readListPage(code, category, domain, decimalSeparator);
+    appendProductRows(grid, page.rows);
+    return page;
+}
+
+} // namespace tallyglass

@@ -1,0 +1,556 @@
+#include "fetch.h"
+
+#include "Host.h"
+#include "ProgramValues.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace tallyglass {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait for network activity lasts before window events are handled again. Short
+// enough that the window stays smooth, long enough not to spin.
+constexpr int pollIntervalMs = 10;
+
+constexpr char browserAgent[] =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
+    "Chrome/15.0.874.121 Safari/535.2";
+constexpr long browserMaxRedirects = 20;
+// The fallback follows redirects as a system library would; the cap only stops endless loops.
+constexpr long fallbackMaxRedirects = 30;
+constexpr qsizetype fallbackReadSize = 4097;
+
+void handleWindowEvents()
+{
+    if (Host *host = currentHost())
+        host->processEvents();
+}
+
+bool curlReady()
+{
+    // Once per process; never cleaned up, the library stays usable until exit.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+QByteArray encodedUrl(const QString &url)
+{
+    // Spaces and non-ASCII characters in typed-in links are percent-encoded; what already is
+    // stays as it is.
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (parsed.isValid() && !parsed.scheme().isEmpty())
+        return parsed.toEncoded();
+    return url.toUtf8();
+}
+
+FetchError errorFor(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return FetchError::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return FetchError::BadAddress;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return FetchError::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FetchError::Timeout;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return FetchError::TooManyRedirects;
+    case CURLE_FILESIZE_EXCEEDED:
+        return FetchError::TooLarge;
+    default:
+        return FetchError::Transfer;
+    }
+}
+
+// One GET on libcurl's multi interface, driven from the calling thread. The body collects in a
+// buffer that the owner drains; run() returns as soon as the owner's condition holds, so the
+// fallback can read piece by piece while the first attempt simply runs to the end.
+class Transfer
+{
+public:
+    struct Config
+    {
+        QByteArray userAgent;
+        long maxRedirects = 0;
+        QList<QByteArray> headers;
+    };
+
+    Transfer(const QString &url, const Config &config, const FetchSettings &settings)
+        : m_settings(settings)
+    {
+        if (!curlReady())
+            return;
+        m_easy = curl_easy_init();
+        m_multi = curl_multi_init();
+        if (!m_easy || !m_multi)
+            return;
+        m_url = encodedUrl(url);
+        m_agent = config.userAgent;
+        for (const QByteArray &h : config.headers)
+            m_headers = curl_slist_append(m_headers, h.constData());
+        m_errorText[0] = '\0';
+
+        bool ok = true;
+        auto set = [&](CURLoption option, auto value) {
+            ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK;
+        };
+        set(CURLOPT_URL, m_url.constData());
+        set(CURLOPT_ERRORBUFFER, m_errorText);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, config.maxRedirects);
+        // An empty name turns on a cookie store in memory that belongs to this handle alone:
+        // cookies go along this call's redirects and die with it.
+        set(CURLOPT_COOKIEFILE, "");
+        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_USERAGENT, m_agent.constData());
+        set(CURLOPT_ACCEPT_ENCODING, "");
+        // A proxy's answer to CONNECT is not the page's response.
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (m_headers)
+            set(CURLOPT_HTTPHEADER, m_headers);
+        set(CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeoutMs));
+        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.maxBodyBytes));
+        set(CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        set(CURLOPT_HEADERDATA, this);
+        set(CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
+        set(CURLOPT_SOCKOPTDATA, this);
+        set(CURLOPT_PREREQFUNCTION, &Transfer::onRequestReady);
+        set(CURLOPT_PREREQDATA, this);
+        if (!ok || curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+            return;
+        m_added = true;
+        m_lastActivity = Clock::now();
+    }
+
+    ~Transfer()
+    {
+        if (m_added)
+            curl_multi_remove_handle(m_multi, m_easy);
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        curl_slist_free_all(m_headers);
+    }
+
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    bool valid() const { return m_added; }
+    // The final response has begun (its headers are in); redirects that get followed don't count.
+    bool opened() const { return m_opened || (m_done && m_code == CURLE_OK); }
+    qsizetype available() const { return m_buffer.size() - m_readPos; }
+
+    // Drives the transfer until `enough` holds, the transfer ends, or (with `stopOnAbort`) the
+    // stop flag is raised. Window events are handled between short waits.
+    void run(const std::function<bool()> &enough, bool stopOnAbort)
+    {
+        while (!m_done) {
+            if (enough() || (stopOnAbort && abort > 0))
+                return;
+            int running = 0;
+            const CURLMcode mc = curl_multi_perform(m_multi, &running);
+            if (mc != CURLM_OK) {
+                finish(CURLE_FAILED_INIT, QString::fromUtf8(curl_multi_strerror(mc)));
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_easy)
+                    finish(msg->data.result, QString());
+            }
+            if (m_done || enough())
+                break;
+            // The read time-out counts from the last byte (or from sending the request); the
+            // connect phase has its own time-out inside libcurl.
+            const auto idle = Clock::now() - m_lastActivity;
+            if (m_requestSent && idle >= std::chrono::milliseconds(m_settings.readTimeoutMs)) {
+                m_readTimedOut = true;
+                finish(CURLE_OPERATION_TIMEDOUT,
+                       QStringLiteral("No data received for %1 ms").arg(m_settings.readTimeoutMs));
+                break;
+            }
+            curl_multi_poll(m_multi, nullptr, 0, pollIntervalMs, nullptr);
+            handleWindowEvents();
+        }
+    }
+
+    void runToEnd()
+    {
+        run([] { return false; }, false);
+    }
+
+    // Takes up to `max` body bytes from the front of what has arrived.
+    QByteArray take(qsizetype max)
+    {
+        const qsizetype n = qMin(max, available());
+        QByteArray out = m_buffer.mid(m_readPos, n);
+        m_readPos += n;
+        if (m_readPos > 65536 && m_readPos * 2 > m_buffer.size()) {
+            m_buffer.remove(0, m_readPos);
+            m_readPos = 0;
+        }
+        return out;
+    }
+
+    QByteArray takeAll() { return take(available()); }
+
+    FetchError error() const
+    {
+        if (!m_done)
+            return FetchError::None;
+        if (m_tooLarge)
+            return FetchError::TooLarge;
+        if (m_readTimedOut)
+            return FetchError::Timeout;
+        return errorFor(m_code);
+    }
+
+    QString detail() const { return m_detail; }
+
+    long status() const
+    {
+        long code = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    QByteArray contentType() const
+    {
+        const char *type = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
+        return type ? QByteArray(type) : QByteArray();
+    }
+
+private:
+    void finish(CURLcode code, const QString &detail)
+    {
+        m_done = true;
+        m_code = code;
+        if (!detail.isEmpty())
+            m_detail = detail;
+        else if (code != CURLE_OK)
+            m_detail = m_errorText[0] ? QString::fromUtf8(m_errorText)
+                                      : QString::fromUtf8(curl_easy_strerror(code));
+        if (m_tooLarge)
+            m_detail = QStringLiteral("The page is larger than %1 bytes").arg(m_settings.maxBodyBytes);
+    }
+
+    static size_t onWrite(char *data, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<Transfer *>(self);
+        const size_t n = size * count;
+        t->m_lastActivity = Clock::now();
+        t->m_received += std::int64_t(n);
+        if (t->m_received > t->m_settings.maxBodyBytes) {
+            t->m_tooLarge = true;
+            return 0; // ends the transfer with a write error
+        }
+        t->m_buffer.append(data, qsizetype(n));
+        return n;
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<Transfer *>(self);
+        const size_t n = size * count;
+        t->m_lastActivity = Clock::now();
+        const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+        if (line.startsWith("HTTP/")) {
+            t->m_hasLocation = false;
+        } else if (line.toLower().startsWith("location:")) {
+            t->m_hasLocation = true;
+        } else if (line.isEmpty()) {
+            long code = 0;
+            curl_easy_getinfo(t->m_easy, CURLINFO_RESPONSE_CODE, &code);
+            const bool interim = code < 200; // 1xx, or no status of the server's yet
+            const bool followed = t->m_hasLocation
+                && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
+            if (!interim && !followed)
+                t->m_opened = true;
+        }
+        return n;
+    }
+
+    static int onSocket(void *self, curl_socket_t, curlsocktype)
+    {
+        // A new connection starts: until its request is sent, the connect time-out applies.
+        static_cast<Transfer *>(self)->m_requestSent = false;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int onRequestReady(void *self, char *, char *, int, int)
+    {
+        auto *t = static_cast<Transfer *>(self);
+        t->m_requestSent = true;
+        t->m_lastActivity = Clock::now();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    const FetchSettings m_settings;
+    CURL *m_easy = nullptr;
+    CURLM *m_multi = nullptr;
+    curl_slist *m_headers = nullptr;
+    bool m_added = false;
+    QByteArray m_url;
+    QByteArray m_agent;
+    char m_errorText[CURL_ERROR_SIZE];
+
+    QByteArray m_buffer;
+    qsizetype m_readPos = 0;
+    std::int64_t m_received = 0;
+    Clock::time_point m_lastActivity;
+    bool m_requestSent = false;
+    bool m_hasLocation = false;
+    bool m_opened = false;
+    bool m_tooLarge = false;
+    bool m_readTimedOut = false;
+    bool m_done = false;
+    CURLcode m_code = CURLE_OK;
+    QString m_detail;
+};
+
+FetchResult failure(FetchError error, const QString &detail, long status = 0)
+{
+    FetchResult r;
+    r.error = error;
+    r.detail = detail;
+    r.httpStatus = status;
+    return r;
+}
+
+// ---- Character sets ----
+
+QByteArray charsetFromContentType(const QByteArray &contentType)
+{
+    const QByteArray lower = contentType.toLower();
+    const qsizetype at = lower.indexOf("charset=");
+    if (at < 0)
+        return QByteArray();
+    QByteArray value = contentType.mid(at + 8).trimmed();
+    if (value.startsWith('"') || value.startsWith('\'')) {
+        const char quote = value.front();
+        value = value.mid(1);
+        const qsizetype end = value.indexOf(quote);
+        return end < 0 ? value.trimmed() : value.first(end).trimmed();
+    }
+    qsizetype end = 0;
+    while (end < value.size() && value[end] != ';' && value[end] != ' ' && value[end] != '\t')
+        ++end;
+    return value.first(end);
+}
+
+// A charset declared by a <meta> element near the start of the page: <meta charset=...> or
+// <meta http-equiv="Content-Type" content="...; charset=...">.
+QByteArray charsetFromMeta(const QByteArray &body)
+{
+    const QByteArray head = body.first(qMin<qsizetype>(body.size(), 4096)).toLower();
+    qsizetype at = 0;
+    while ((at = head.indexOf("<meta", at)) >= 0) {
+        qsizetype end = head.indexOf('>', at);
+        if (end < 0)
+            end = head.size();
+        const QByteArray tag = head.mid(at, end - at);
+        const qsizetype cs = tag.indexOf("charset");
+        if (cs >= 0) {
+            qsizetype i = cs + 7;
+            while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t'))
+                ++i;
+            if (i < tag.size() && tag[i] == '=') {
+                ++i;
+                while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t' || tag[i] == '"' || tag[i] == '\''))
+                    ++i;
+                qsizetype j = i;
+                while (j < tag.size() && tag[j] != '"' && tag[j] != '\'' && tag[j] != ';'
+                       && tag[j] != ' ' && tag[j] != '/' && tag[j] != '\t')
+                    ++j;
+                if (j > i)
+                    return tag.mid(i, j - i);
+            }
+        }
+        at = end;
+    }
+    return QByteArray();
+}
+
+QString decodeDefault(const QByteArray &body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(body);
+}
+
+} // namespace
+
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    if (const auto bom = QStringConverter::encodingForData(body)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(body);
+    }
+    QByteArray charset = charsetFromContentType(contentType);
+    if (charset.isEmpty())
+        charset = charsetFromMeta(body);
+    if (charset.isEmpty())
+        return decodeDefault(body);
+
+    const QByteArray name = charset.toLower();
+    if (name == "utf-8" || name == "utf8") {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        return utf8.decode(body);
+    }
+    QStringDecoder decoder(charset.constData());
+    if (decoder.isValid())
+        return decoder.decode(body);
+    // Without ICU only a few names are known; the common Western ones read as Latin-1.
+    if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" || name == "us-ascii"
+        || name == "cp1252" || name == "iso8859-1")
+        return QString::fromLatin1(body);
+    return decodeDefault(body);
+}
+
+QString connectionErrorMessage()
+{
+    return QStringLiteral(
+        "There was an error connecting to the internet. Please check your connection and try again.");
+}
+
+QString processAbortedMessage()
+{
+    return QStringLiteral("The process has been aborted.");
+}
+
+FetchResult httpGet(const QString &url, const FetchSettings &settings)
+{
+    Transfer::Config config;
+    config.userAgent = browserAgent;
+    config.maxRedirects = browserMaxRedirects;
+    Transfer transfer(url, config, settings);
+    if (!transfer.valid())
+        return failure(FetchError::Setup, QStringLiteral("The HTTP client could not be created"));
+    transfer.runToEnd();
+
+    const long status = transfer.status();
+    if (const FetchError error = transfer.error(); error != FetchError::None)
+        return failure(error, transfer.detail(), status);
+    if (status < 200 || status > 299)
+        return failure(FetchError::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
+
+    FetchResult result;
+    result.httpStatus = status;
+    result.text = decodeBody(transfer.takeAll(), transfer.contentType());
+    return result;
+}
+
+FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
+{
+    Transfer::Config config;
+    config.userAgent = QByteArrayLiteral("SoftApp") + tuid.toUtf8();
+    config.maxRedirects = fallbackMaxRedirects;
+    // Ask every cache on the way for a fresh copy.
+    config.headers = {QByteArrayLiteral("Cache-Control: no-cache"), QByteArrayLiteral("Pragma: no-cache")};
+    Transfer transfer(Url, config, settings);
+    if (!transfer.valid())
+        return failure(FetchError::Setup, QStringLiteral("The download could not be started"));
+
+    // Opening the address: wait until the final response has begun or the attempt failed.
+    transfer.run([&] { return transfer.opened(); }, false);
+    if (!transfer.opened())
+        return failure(transfer.error(), transfer.detail(), transfer.status());
+
+    // The bytes are joined first and decoded once at the end, so that a character split
+    // between two pieces survives.
+    QByteArray joined;
+    QByteArray piece;
+    for (;;) {
+        if (abort > 0)
+            break; // the last piece read is dropped
+        handleWindowEvents();
+        const qsizetype zero = piece.indexOf('\0');
+        joined.append(zero < 0 ? piece : piece.first(zero));
+        transfer.run([&] { return transfer.available() >= fallbackReadSize; }, true);
+        piece = transfer.take(fallbackReadSize);
+        handleWindowEvents();
+        if (piece.isEmpty())
+            break; // end of the body, a broken connection or the stop flag while waiting
+    }
+
+    // A broken connection ends the reading like the end of the body; a body over the limit
+    // is a failure, as nothing sensible can be shown of it.
+    if (transfer.error() == FetchError::TooLarge)
+        return failure(FetchError::TooLarge, transfer.detail(), transfer.status());
+
+    FetchResult result;
+    result.httpStatus = transfer.status();
+    result.text = decodeBody(joined, transfer.contentType());
+    return result;
+}
+
+QString MyDownload(const QString &ftype, const QString &curl, const FetchSettings &settings)
+{
+    if (ftype != u"NORMAL")
+        return QString();
+    FetchResult result = DownloadSource(curl, settings);
+    if (!result.ok()) {
+        ShowWarningMessage(abort == 1 ? processAbortedMessage() : connectionErrorMessage());
+        abort = 1;
+        return QString();
+    }
+    return std::move(result.text);
+}
+
+QString MyGetContents(const QString &curl, const FetchSettings &settings)
+{
+    try {
+        FetchResult first = httpGet(curl, settings);
+        if (first.ok())
+            return std::move(first.text);
+    } catch (...) {
+        // Whatever went wrong, the fallback gets its chance.
+    }
+    try {
+        return MyDownload(QStringLiteral("NORMAL"), curl, settings);
+    } catch (...) {
+        return QString();
+    }
+}
+
+void ShowWarningMessage(const QString &msg)
+{
+    if (Host *host = currentHost())
+        host->showWarning(msg);
+}
+
+void ShowWebpage(const QString &URL)
+{
+    const QString address = URL.trimmed();
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return;
+    if (Host *host = currentHost())
+        host->openUrl(address);
+}
+
+} // namespace tallyglass

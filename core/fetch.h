@@ -1,0 +1,84 @@
+#pragma once
+
+// Fetching pages as text, and the two small window services that the whole program shares.
+//
+// Every fetch runs on the calling thread and keeps window events flowing while it waits (through
+// the current host), so the window repaints and Abort works. Nothing survives from one fetch to
+// the next: each call makes its own client, cookie store and connections and frees them before
+// it returns. Proxies come from http_proxy, https_proxy and no_proxy.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace tallyglass {
+
+// Limits of one fetch. The defaults are the program's; tests lower them to stay quick.
+struct FetchSettings
+{
+    int connectTimeoutMs = 5000;
+    // Longest wait for the next byte once a request has been sent.
+    int readTimeoutMs = 4000;
+    // A larger body counts as a failure; it would otherwise exhaust memory.
+    std::int64_t maxBodyBytes = std::int64_t(64) << 20;
+};
+
+enum class FetchError {
+    None,
+    Setup,            // the client could not be created
+    BadAddress,       // malformed URL or a scheme other than http/https
+    Connect,          // host or proxy not found or refused the connection
+    Timeout,          // connect or read time-out
+    TooManyRedirects,
+    HttpStatus,       // the final status was not 2xx (first attempt only)
+    TooLarge,
+    Transfer,         // any other network or protocol error
+};
+
+struct FetchResult
+{
+    FetchError error = FetchError::None;
+    long httpStatus = 0; // status of the final response, 0 when none arrived
+    QString text;        // the decoded body; empty on failure
+    QString detail;      // the network library's own description, for diagnostics only
+
+    bool ok() const { return error == FetchError::None; }
+};
+
+// The first attempt: a GET with a browser's identity, redirects followed up to 20, cookies kept
+// for this call only, HTTP/1.1. Any non-2xx final status is a failure.
+FetchResult httpGet(const QString &url, const FetchSettings &settings = {});
+
+// The text of the page at `curl`, or the empty text. Tries httpGet, then MyDownload; never
+// throws. A failed fallback has already told the user and raised the stop flag.
+QString MyGetContents(const QString &curl, const FetchSettings &settings = {});
+
+// The fallback route. "NORMAL" is the only mode (any other gives the empty text). On failure it
+// shows "The process has been aborted." when the stop flag is already raised, otherwise the
+// connection error message, and raises the stop flag; the result is then empty.
+QString MyDownload(const QString &ftype, const QString &curl, const FetchSettings &settings = {});
+
+// The fallback download: agent "SoftApp" followed by tuid, a fresh copy from the server, an
+// error status read like any other page. Reads in pieces of at most 4097 bytes, testing the
+// stop flag and handling window events around each; a zero byte ends the text of its piece.
+// Succeeds whenever a response arrived, also when the stop flag or a broken connection ended
+// the reading early (what was read is kept). A body over the size limit fails.
+FetchResult DownloadSource(const QString &Url, const FetchSettings &settings = {});
+
+// A modal warning with one OK button, through the current host (nothing without one).
+void ShowWarningMessage(const QString &msg);
+
+// Opens an http:// or https:// address in the user's web browser through the current host.
+// Any other address is ignored: links come from pages and files and must not start programs.
+void ShowWebpage(const QString &URL);
+
+// Body bytes as text: the charset of `contentType`, else a <meta> declaration near the start,
+// else UTF-8, or Latin-1 when the bytes are not valid UTF-8. A byte order mark wins over all.
+QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+
+// The messages of a failed fallback.
+QString connectionErrorMessage();
+QString processAbortedMessage();
+
+} // namespace tallyglass
