@@ -2,11 +2,15 @@
 //
 //   tallyglass-cli catalogue   every storefront's lists, main categories and sub-categories,
 //                              filled the way the main window's selectors are filled
+//   tallyglass-cli run …       the analysis run over real HTTP, the results grid on stdout
+//                              (see RunCommand.cpp)
 //
 // Output is UTF-8 text with "\n" line ends on stdout; usage and errors go to stderr. Exit codes:
-// 0 done, 1 the output could not be written, 2 bad command line.
+// 0 done, 1 the output could not be written, 2 bad command line or refused choices, 3 a page
+// could not be downloaded.
 
 #include "CategoryItem.h"
+#include "RunCommand.h"
 #include "CategorySelector.h"
 #include "SelectionChain.h"
 
@@ -93,6 +97,8 @@ struct Command
 constexpr Command kCommands[] = {
     {u"catalogue", u"print every storefront's lists, main categories and sub-categories",
      runCatalogue},
+    {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)",
+     runRunCommand},
 };
 
 void printUsage()

@@ -1,6 +1,8 @@
 #include "MainFrm.h"
 
 #include "CategoryItem.h"
+#include "AnalysisRun.h"
+#include "Extractor.h"
 #include "GridHeader.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
@@ -112,6 +114,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     buildGridMenu();
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
+    m_host.setRunningHandler([this](bool running) { setRunning(running); });
 
     resize(clientWidth, clientHeight);
     setMinimumSize(clientWidth, clientHeight);
@@ -176,6 +179,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // A settings file that cannot be written must not keep the user from closing.
     if (!error.isEmpty())
         m_host.showWarning(error);
+    abort = 1; // a run still going on stops at its next test
     event->accept();
 }
 
@@ -258,9 +262,12 @@ void TMainForm::buildRibbon()
         l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     placeRibbonPictures();
 
+    connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
+    connect(AbortBtn, &QToolButton::clicked, this, &TMainForm::AbortBtnClick);
+
     for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn),
                        static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
-                       static_cast<QWidget *>(FacebookBtn), static_cast<QWidget *>(GoBtn)})
+                       static_cast<QWidget *>(FacebookBtn)})
         notYetBound(w);
 }
 
@@ -532,6 +539,54 @@ void TMainForm::SetDataGrid(const QString &stype)
     for (QLabel *panel : {StatusPanel0, StatusPanel1})
         panel->clear();
     DataGridDrawCell(); // the next paint shows the count again
+}
+
+void TMainForm::GoBtnClick()
+{
+    if (m_running)
+        return; // Start is disabled during a run; a queued click must not start a second one
+    RunChoices choices;
+    choices.siteIndex = AmazonSiteCB->currentIndex();
+    choices.sourceIndex = AmazonSourceCB->currentIndex();
+    choices.step2Page = Step2PageControl->currentIndex();
+    for (int i = 0; i < m_categorySelector->count(); ++i)
+        choices.categoryItems << m_categorySelector->item(i);
+    choices.categoryIndex = CategoriesCB->currentIndex();
+    choices.subCategoryItem = m_subCategorySelector->selectedItem();
+    choices.allCategories = AllCatsCB->isChecked();
+    choices.linkText = CatLinkEdit->text();
+    try {
+        runAnalysis(choices, m_host, [this](const QString &curl, const QString &category) {
+            ExtractAmazonItems(curl, category);
+        });
+    } catch (const std::exception &e) {
+        // The rows read before the error stay; the window is back to idle already.
+        m_host.showWarning(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::AbortBtnClick()
+{
+    abort = 1;
+}
+
+void TMainForm::ExtractAmazonItems(const QString &curl, const QString &category)
+{
+    const ListPage page =
+        tallyglass::ExtractAmazonItems(m_dataGrid, curl, category, AmazonSiteCB->currentText(),
+                                       QString(QLocale::system().decimalPoint()));
+    if (category.isEmpty())
+        CatNameLabel->setText(page.category);
+}
+
+void TMainForm::setRunning(bool running)
+{
+    m_running = running;
+    Step1PageControl->setEnabled(!running);
+    Step2PageControl->setEnabled(!running);
+    AbortBtn->setEnabled(running);
+    GoBtn->setEnabled(!running);
+    ProgressBar1->setVisible(running);
 }
 
 void TMainForm::AmazonSiteCBChange()

@@ -75,6 +75,12 @@ public:
     void FormCanResize(int oldGridWidth);
     void FormResize(int newGridWidth);
 
+    // The analysis run: Start, Abort, and one page of the run.
+    void GoBtnClick();
+    void AbortBtnClick();
+    void ExtractAmazonItems(const QString &curl, const QString &category);
+    bool isRunning() const { return m_running; }
+
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
     void AmazonSourceCBChange();
@@ -92,6 +98,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setRunning(bool running);
     void buildRibbon();
     void placeRibbonPictures();
     QWidget *buildSelectionBand();
@@ -159,6 +166,7 @@ private:
     std::function<void()> m_versionCheck;
     bool m_trackResizes = false;
     bool m_activatedOnce = false;
+    bool m_running = false;
 };
 
 } // namespace tallyglass

@@ -82,3 +82,13 @@ void WindowHost::setProgress(int position, int maximum)
 }
 
 } // namespace tallyglass
+
+namespace tallyglass {
+
+void WindowHost::setRunning(bool running)
+{
+    if (m_runningHandler)
+        m_runningHandler(running);
+}
+
+} // namespace tallyglass

@@ -29,6 +29,8 @@ public:
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     void setModalAnswerer(ModalAnswerer answerer) { m_answerer = std::move(answerer); }
     void setStatusWidgets(QLabel *statusText, QProgressBar *progress);
+    // Called when a run starts and ends; the window switches its controls.
+    void setRunningHandler(std::function<void(bool)> handler) { m_runningHandler = std::move(handler); }
 
     void processEvents() override;
     void showWarning(const QString &message) override;
@@ -36,6 +38,7 @@ public:
     void openUrl(const QString &url) override;
     void setStatusText(const QString &text) override;
     void setProgress(int position, int maximum) override;
+    void setRunning(bool running) override;
 
     // True for the addresses the program may hand to the browser: http and https only.
     static bool isWebAddress(const QUrl &url);
@@ -46,6 +49,7 @@ private:
     QPointer<QProgressBar> m_progress;
     UrlOpener m_urlOpener;
     ModalAnswerer m_answerer;
+    std::function<void(bool)> m_runningHandler;
 };
 
 } // namespace tallyglass

@@ -43,7 +43,7 @@ private Q_SLOTS:
             {"CloseBtn", "Close", true},        {"SaveBtn", "Save", false},
             {"OpenBtn", "Open", false},         {"AboutBtn", "About", false},
             {"HelpBtn", "Help", false},         {"FacebookBtn", "Facebook", false},
-            {"GoBtn", "Start", false},          {"AbortBtn", "Abort", false},
+            {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
             {"ViewCategoriesBtn", "Categories", false}, {"ClearCatsBtn", "Clear", true},
             {"DataFindBtn", "Find", false},     {"DataClearBtn", "Clear", false},
             {"DataFiltersBtn", "Filters", false}, {"DataClearFiltersBtn", "Clear", false},
