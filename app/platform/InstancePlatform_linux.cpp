@@ -34,8 +34,10 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -194,8 +196,9 @@ bool processAlive(quint32 handle)
 
 int remainingMs(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? int(left.count()) : 0;
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
 }
 
 } // namespace
@@ -232,54 +235,45 @@ CreateResult CreateRecord(const QString &key)
     const QByteArray base = basePath(dir, key);
     const QByteArray lockPath = base + ".lock";
     const QByteArray recordPath = base + ".rec";
+    // Reports the call that just failed, with errno still its.
+    const auto fail = [&result](const QString &what, const QByteArray &path, int err = errno) {
+        result.error = systemError(what, path, err);
+        result.hold.reset();
+        return std::move(result);
+    };
 
     const Fd lock(::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid()) {
-        result.error = systemError(QStringLiteral("create the lock file"), lockPath, errno);
-        return result;
-    }
-    if (!lockExclusive(lock.get())) {
-        result.error = systemError(QStringLiteral("lock the lock file"), lockPath,
-                                   errno == EWOULDBLOCK ? ETIMEDOUT : errno);
-        return result;
-    }
+    if (!lock.valid())
+        return fail(QStringLiteral("create the lock file"), lockPath);
+    if (!lockExclusive(lock.get()))
+        return fail(QStringLiteral("lock the lock file"), lockPath,
+                    errno == EWOULDBLOCK ? ETIMEDOUT : errno);
 
     Fd record(::open(recordPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!record.valid()) {
-        result.error = systemError(QStringLiteral("create the instance record"), recordPath, errno);
-        return result;
-    }
+    if (!record.valid())
+        return fail(QStringLiteral("create the instance record"), recordPath);
 
     auto hold = std::make_unique<RecordHold>();
     if (::flock(record.get(), LOCK_EX | LOCK_NB) == 0) {
         // Nobody alive holds the record: whatever it says is left over from instances that
         // are gone, possibly killed. Start afresh.
         if (::ftruncate(record.get(), 0) != 0
-            || ::ftruncate(record.get(), sizeof(TInstanceInfo)) != 0) {
-            result.error = systemError(QStringLiteral("reset the instance record"), recordPath, errno);
-            return result;
-        }
-        if (::flock(record.get(), LOCK_SH) != 0) {
-            result.error = systemError(QStringLiteral("lock the instance record"), recordPath, errno);
-            return result;
-        }
+            || ::ftruncate(record.get(), sizeof(TInstanceInfo)) != 0)
+            return fail(QStringLiteral("reset the instance record"), recordPath);
+        if (::flock(record.get(), LOCK_SH) != 0)
+            return fail(QStringLiteral("lock the instance record"), recordPath);
         hold->view = mapRecord(record.get());
-        if (!hold->view) {
-            result.error = systemError(QStringLiteral("map the instance record"), recordPath, errno);
-            return result;
-        }
+        if (!hold->view)
+            return fail(QStringLiteral("map the instance record"), recordPath);
         removeStaleSockets(dir, key);
         result.alreadyExisted = false;
     } else if (errno == EWOULDBLOCK) {
         // Live instances hold it. The caller opens it to use it; this hold only keeps it alive.
-        if (::flock(record.get(), LOCK_SH | LOCK_NB) != 0) {
-            result.error = systemError(QStringLiteral("lock the instance record"), recordPath, errno);
-            return result;
-        }
+        if (::flock(record.get(), LOCK_SH | LOCK_NB) != 0)
+            return fail(QStringLiteral("lock the instance record"), recordPath);
         result.alreadyExisted = true;
     } else {
-        result.error = systemError(QStringLiteral("lock the instance record"), recordPath, errno);
-        return result;
+        return fail(QStringLiteral("lock the instance record"), recordPath);
     }
     hold->fd = record.release();
     result.hold.reset(hold.release());
@@ -346,7 +340,8 @@ bool ForceForegroundWindow(const QString &key, quint32 hwnd)
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
-        const int ms = remainingMs(deadline);
+        // A zero time-out would mean none at all.
+        const int ms = std::max(remainingMs(deadline), 1);
         const timeval tv {ms / 1000, (ms % 1000) * 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)

@@ -234,7 +234,8 @@ TEST_F(InstanceGuardTest, ProgramSecondStartEndsAtOnce)
     while (run.entryList(sockets, QDir::System).isEmpty() && first.running()
            && !deadline.hasExpired())
         QThread::msleep(50);
-    ASSERT_FALSE(run.entryList(sockets, QDir::System).isEmpty()) << "the first start never listened";
+    ASSERT_FALSE(run.entryList(sockets, QDir::System).isEmpty())
+        << "the first start never listened";
 
     Probe second(program, m_env);
     EXPECT_TRUE(second.endsCleanly(5000));
