@@ -1,12 +1,33 @@
+#include "BringToFront.h"
+#include "CheckPrevious.h"
 #include "MainFrm.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    // One running copy per executable file, decided before any window exists: a second start
+    // brings the running window to the front and ends without showing anything.
+    bool refused = false;
+    try {
+        refused = tallyglass::RestoreIfRunning(tallyglass::ApplicationHandle(), 1);
+    } catch (const tallyglass::InstanceGuardError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        QApplication app(argc, argv);
+        QMessageBox::critical(nullptr, QStringLiteral("Tallyglass"), e.message());
+        return 1;
+    }
+    if (refused) {
+        tallyglass::CheckPreviousExit();
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyglass"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
@@ -26,8 +47,13 @@ int main(int argc, char *argv[])
     tallyglass::setCurrentHost(&MainForm.host());
     MainForm.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, MainForm.size(),
                                              MainForm.screen()->availableGeometry()));
+    // Later starts of this executable reach the main window through this listener.
+    std::unique_ptr<QObject> raiseListener =
+        tallyglass::StartRaiseListener([&MainForm] { return tallyglass::BringToFront(MainForm); });
     MainForm.show();
     const int rc = QApplication::exec();
+    raiseListener.reset();
     tallyglass::setCurrentHost(nullptr);
+    tallyglass::CheckPreviousExit();
     return rc;
 }
