@@ -133,8 +133,21 @@ void ProductTable::sortRows(StringGrid &grid, int col, bool descending)
         texts.reserve(size_t(n));
     else
         numbers.reserve(size_t(n));
+    // Every cell lives in its own allocation, two pointers away from the row list: fetch the
+    // rows ahead of time so that reading a column is not one cache miss after another.
+    constexpr int listAhead = 16;
+    constexpr int textAhead = 8;
     for (int i = 0; i < n; ++i) {
         const int row = first + i;
+        if (i + listAhead < n)
+            __builtin_prefetch(grid.rowCells(row + listAhead).constData() + col);
+        if (i + textAhead < n) {
+            const QString &ahead = grid.rowCells(row + textAhead).at(col);
+            const char *chars = reinterpret_cast<const char *>(ahead.constData());
+            // Link cells run over a few cache lines.
+            for (qsizetype b = 0; b < ahead.size() * 2 && b < 256; b += 64)
+                __builtin_prefetch(chars + b);
+        }
         const QString &text = grid.rowCells(row).at(col);
         if (asText) {
             texts.emplace_back(StripHTML(text), row);

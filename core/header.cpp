@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -61,28 +62,45 @@ int compareCodes(QStringView a, QStringView b)
 
 bool readDecimal(QStringView s, double &value)
 {
-    // Check the form first, then hand the ASCII characters to from_chars.
+    // Check the form first, then hand the ASCII characters to from_chars. Short plain numbers,
+    // which is what cells hold, are converted on the way: a whole number of at most 15 digits
+    // divided by an exact power of ten is correctly rounded, the same double from_chars gives.
     qsizetype i = 0;
     const qsizetype n = s.size();
     while (i < n && s[i] == u' ')
         ++i;
     const qsizetype start = i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+    bool negative = false;
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
         ++i;
+    }
     int digits = 0;
+    int fractionDigits = 0;
     bool point = false;
+    std::uint64_t mantissa = 0;
+    bool exact = true;
     for (; i < n; ++i) {
         const char16_t c = s[i].unicode();
-        if (c >= u'0' && c <= u'9')
+        if (c >= u'0' && c <= u'9') {
             ++digits;
-        else if (c == u'.' && !point)
+            if (point)
+                ++fractionDigits;
+            if (digits > 15)
+                exact = false; // beyond what a double holds exactly
+            else
+                mantissa = mantissa * 10 + (c - u'0');
+        } else if (c == u'.' && !point) {
             point = true;
-        else
+        } else {
             break;
+        }
     }
     if (digits == 0)
         return false;
+    bool exponent = false;
     if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        exponent = true;
         ++i;
         if (i < n && (s[i] == u'+' || s[i] == u'-'))
             ++i;
@@ -94,6 +112,15 @@ bool readDecimal(QStringView s, double &value)
     }
     if (i != n)
         return false;
+
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exact && !exponent && fractionDigits <= 22) {
+        const double v = double(mantissa) / powersOfTen[fractionDigits];
+        value = negative ? -v : v;
+        return true;
+    }
 
     // from_chars takes no leading "+".
     const qsizetype from = s[start] == u'+' ? start + 1 : start;
