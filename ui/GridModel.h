@@ -20,6 +20,9 @@ public:
     static constexpr int OwnColourRole = Qt::UserRole + 2;
 
     explicit GridModel(StringGrid &grid, QObject *parent = nullptr);
+
+    // What a cell shows: its text without tags, character references resolved.
+    static QString displayText(const QString &cellText);
     ~GridModel() override;
 
     StringGrid &grid() { return m_grid; }

@@ -227,6 +227,23 @@ private Q_SLOTS:
         QCOMPARE(g.cell(product::Rank, 1), QStringLiteral("1"));
     }
 
+    void cellsShowTextWithoutMarkup_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("link") << QStringLiteral("<a href=\"http://x/\">B00</a>") << QStringLiteral("B00");
+        QTest::newRow("references") << QStringLiteral("Salt &amp; Pepper &#8211; &#x263A; &lt;3")
+                                    << QStringLiteral("Salt & Pepper \u2013 \u263A <3");
+        QTest::newRow("not references") << QStringLiteral("A & B &unknown; &#0; &;")
+                                        << QStringLiteral("A & B &unknown; &#0; &;");
+    }
+    void cellsShowTextWithoutMarkup()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, shown);
+        QCOMPARE(GridModel::displayText(cell), shown);
+    }
+
     void draggedWidthBecomesGridWidth()
     {
         m_view->horizontalHeader()->resizeSection(product::Category, 123);
