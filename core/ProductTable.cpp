@@ -60,6 +60,7 @@ void ProductTable::SetDataGrid(const QString &stype, int gridWidth)
         m_grid.clearCells();
         m_grid.setFixedRows(1);
         m_grid.setFixedCols(0);
+        m_sortColumn = -1; // a fresh table has no sorted column: the next click sorts descending
     }
     const QStringList &headers = headerTexts();
     for (int c = 0; c < product::ColumnCount; ++c)

@@ -167,6 +167,14 @@ TEST_F(ProductTableTest, SortOrdersAndFlips)
     EXPECT_EQ(column(grid, col::Rank).first(1), QStringList{QStringLiteral("2")}); // "NA" first
     EXPECT_EQ(grid.cell(col::Reviews, 4), reviewsCell(QStringLiteral("10")));
 
+    // A fresh table forgets the sorted column: the next click sorts descending again.
+    table.SetDataGrid(QStringLiteral("FULL"), 768);
+    EXPECT_EQ(table.sortColumn(), -1);
+    addProduct(grid, QStringLiteral("1"), QStringLiteral("apple"), QStringLiteral("NA"), reviewsCell(QStringLiteral("10")));
+    addProduct(grid, QStringLiteral("2"), QStringLiteral("Banana"), QStringLiteral("0.99"), QStringLiteral("NA"));
+    addProduct(grid, QStringLiteral("3"), QStringLiteral("<b>cherry</b>"), QStringLiteral("12"), reviewsCell(QStringLiteral("9")));
+    addProduct(grid, QStringLiteral("4"), QStringLiteral("Banana"), QStringLiteral("NA"), reviewsCell(QStringLiteral("9")));
+
     // Titles compare by character codes without tags: upper case before lower case.
     table.sortByHeaderClick(col::Title);
     table.sortByHeaderClick(col::Title);
