@@ -100,8 +100,11 @@ QString escapeCell(const QString &cell)
 
 QByteArray gridText(const StringGrid &grid)
 {
+    // A grid without products keeps one blank row for the first of them; that row is no data
+    // and must not reach a script as an empty product.
+    const int rows = ProductTable::holdsData(grid) ? grid.rowCount() : 1;
     QString out;
-    for (int r = 0; r < grid.rowCount(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < grid.colCount(); ++c) {
             if (c > 0)
                 out += u'\t';

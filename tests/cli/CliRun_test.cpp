@@ -1,0 +1,506 @@
+// tallyglass-cli run against a loopback storefront. The built front (TALLYGLASS_CLI_PATH) is
+// started with http_proxy pointing at a server in this process, so the storefront's real
+// addresses arrive here unchanged and nothing leaves the machine.
+
+#include "CategoryItem.h"
+#include "CategorySelector.h"
+#include "ListPageFixture.h"
+#include "LoopbackServer.h"
+#include "ProductTable.h"
+#include "SelectionChain.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tallyglass;
+using namespace testing_support;
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Started processes, for a server handler that has to signal the one it is serving.
+std::atomic<qint64> runningCliPid{0};
+
+CliRun runCli(const QStringList &args, int proxyPort)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "HTTP_PROXY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
+    // The savings and commission use the user's decimal separator; pin it.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TALLYGLASS_CLI_PATH), QStringList{QStringLiteral("run")} + args);
+    CliRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    runningCliPid = process.processId();
+    const bool finished = process.waitForFinished(45000);
+    runningCliPid = 0;
+    if (!finished || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+int pageNumber(const std::string &target)
+{
+    const auto at = target.rfind("pg=");
+    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
+}
+
+QString asinOf(int n)
+{
+    return QStringLiteral("B0%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+// A list page whose products continue the numbering of the pages before it: product n is
+// ranked n, so the rows show which page they came from and in what order.
+std::string listPage(int page, int perPage, const QString &titleCategory,
+                     const QString &firstTitle = QString())
+{
+    const ListPageFixture &fixture = ListPageFixture::instance();
+    QString products;
+    for (int k = 1; k <= perPage; ++k) {
+        ProductSpec p = ProductSpec::numbered((page - 1) * perPage + k);
+        if (p.n == 1 && !firstTitle.isEmpty())
+            p.title = firstTitle;
+        products += fixture.product(p);
+    }
+    return fixture.page(products, titleCategory).toStdString();
+}
+
+HttpReply htmlReply(std::string body)
+{
+    HttpReply r;
+    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    r.body = std::move(body);
+    return r;
+}
+
+// The line the run prints for product n of the standard form (25.00 list, 19.99 sale,
+// "1,234" reviews, 12 days), its title already escaped.
+QString productLine(int n, const QString &domain, const QString &category, const QString &title)
+{
+    const QString link = QStringLiteral("http://www.") + domain + QStringLiteral("/dp/") + asinOf(n);
+    return QStringList{QStringLiteral("<Z>") + link + QStringLiteral("</Z>"),
+                       QString::number(n),
+                       category,
+                       QStringLiteral("<a href=\"") + link + QStringLiteral("/?\">") + asinOf(n)
+                           + QStringLiteral("</a>"),
+                       title,
+                       QStringLiteral("12"),
+                       QStringLiteral("25.00"),
+                       QStringLiteral("19.99"),
+                       QStringLiteral("5.01"),
+                       QStringLiteral("20"),
+                       QStringLiteral("0.80"),
+                       QStringLiteral("4.5"),
+                       QStringLiteral("<a href=\"http://www.") + domain
+                           + QStringLiteral("/product-reviews/") + asinOf(n)
+                           + QStringLiteral("\">1234</a>")}
+        .join(u'\t');
+}
+
+QString headerLine()
+{
+    return ProductTable::headerTexts().join(u'\t');
+}
+
+std::vector<std::string> targetsOf(const std::vector<HttpRequest> &requests)
+{
+    std::vector<std::string> targets;
+    for (const HttpRequest &r : requests)
+        targets.push_back(r.target);
+    return targets;
+}
+
+std::vector<std::string> fivePages(const QString &link)
+{
+    std::vector<std::string> targets;
+    for (int page = 1; page <= 5; ++page)
+        targets.push_back(link.toStdString() + std::to_string(page));
+    return targets;
+}
+
+// A storefront that answers the first pages and then closes the connection without a byte of
+// reply, like a server that died in the middle of a run. One connection at a time; it stops by
+// itself after its lifetime.
+class DroppingStorefront
+{
+public:
+    DroppingStorefront(int answeredPages, std::function<std::string(int page)> body)
+        : m_answeredPages(answeredPages), m_body(std::move(body)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(40))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len) != 0
+            || ::listen(m_listen, 16) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DroppingStorefront()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    DroppingStorefront(const DroppingStorefront &) = delete;
+    DroppingStorefront &operator=(const DroppingStorefront &) = delete;
+
+    int port() const { return m_port; }
+    std::vector<std::string> targets() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_targets;
+    }
+
+private:
+    bool over() const { return m_stop || std::chrono::steady_clock::now() >= m_deadline; }
+
+    void serve()
+    {
+        while (!over()) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            answer(client);
+            ::close(client);
+        }
+    }
+
+    void answer(int client)
+    {
+        std::string head;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            if (over() || std::chrono::steady_clock::now() >= giveUp)
+                return;
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            head.append(buf, size_t(n));
+        }
+        const auto a = head.find(' ');
+        const auto b = head.find(' ', a + 1);
+        const std::string target = head.substr(a + 1, b - a - 1);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_targets.push_back(target);
+        }
+        const int page = pageNumber(target);
+        if (page > m_answeredPages)
+            return; // closed without a reply
+        const std::string body = m_body(page);
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                                  + std::to_string(body.size())
+                                  + "\r\nConnection: close\r\n\r\n" + body;
+        for (size_t sent = 0; sent < reply.size() && !over();) {
+            const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += size_t(n);
+        }
+    }
+
+    const int m_answeredPages;
+    const std::function<std::string(int)> m_body;
+    const std::chrono::steady_clock::time_point m_deadline;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_targets;
+    std::thread m_thread;
+};
+
+const QString connectionError = S(
+    "There was an error connecting to the internet. Please check your connection and try again.");
+
+} // namespace
+
+// One category, one sub-category or one pasted link: five pages, composed per storefront, and
+// the grid printed exactly, its cells separated by tabs with tabs, backslashes and line ends
+// inside a cell escaped.
+TEST(CliRun, ReadsFivePagesAndPrintsTheGrid)
+{
+    const QString rawTitle = S("Tab\there, back\\slash\r\nnext line");
+    const QString printedTitle = S("Tab\\there, back\\\\slash\\r\\nnext line");
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        QString expectedLink; // every page's address up to its number
+        QString domain;
+        QString category;     // as printed in the category column
+        QString pageCategory = S("Books"); // the caption in the pages' title
+    };
+    const Case cases[] = {
+        {"US category",
+         {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--category"), S("Books")},
+         S("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg="),
+         S("amazon.com"), S("Books")},
+        {"UK category",
+         {S("--site"), S("amazon.co.uk"), S("--list"), S("Hot New Releases"), S("--category"), S("Baby")},
+         S("http://www.amazon.co.uk/gp/new-releases/baby/?pg="), S("amazon.co.uk"), S("Baby")},
+        {"US sub-category",
+         {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--category"), S("Books"),
+          S("--sub"), S("Arts & Photography")},
+         S("http://www.amazon.com/best-sellers/zgbs/books/1/ref=zg_bs_nav_b_1_b&pg="),
+         S("amazon.com"), S("Arts & Photography")},
+        {"UK sub-category",
+         {S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--category"), S("Baby"),
+          S("--sub"), S("Baby Clothing")},
+         S("http://www.amazon.co.uk/best-sellers/zgbs/baby/60037031/ref=zg_bs_nav_by_1_by?pg="),
+         S("amazon.co.uk"), S("Baby Clothing")},
+        // A pasted link is trimmed and used as it is, query part or not; the caption comes
+        // from each page's title.
+        {"US link",
+         {S("--site"), S("amazon.com"), S("--list"), S("Most Gifted"), S("--link"),
+          S("  http://www.amazon.com/gp/most-gifted/kitchen/ref=zg_mg_nav_0?ie=UTF8 \t")},
+         S("http://www.amazon.com/gp/most-gifted/kitchen/ref=zg_mg_nav_0?ie=UTF8&pg="),
+         S("amazon.com"), S("Kitchen and Dining"), S("Kitchen &amp; Dining")},
+        {"UK link",
+         {S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--link"),
+          S("http://www.amazon.co.uk/gp/bestsellers/kitchen")},
+         S("http://www.amazon.co.uk/gp/bestsellers/kitchen?pg="), S("amazon.co.uk"),
+         S("Kitchen"), S("Kitchen")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pageCategory = c.pageCategory;
+        LoopbackServer server([&](const HttpRequest &request) {
+            return htmlReply(listPage(pageNumber(request.target), 2, pageCategory, rawTitle));
+        });
+
+        const CliRun run = runCli(c.args, server.port());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(targetsOf(server.requests()), fivePages(c.expectedLink));
+
+        const QStringList lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 11) << run.out.toStdString();
+        EXPECT_EQ(lines[0], headerLine());
+        EXPECT_EQ(lines[1], productLine(1, c.domain, c.category, printedTitle));
+        for (int n = 2; n <= 10; ++n)
+            EXPECT_EQ(lines[n], productLine(n, c.domain, c.category, QStringLiteral("Product %1").arg(n)));
+
+        EXPECT_TRUE(run.err.contains(S("Processing page 5 of 5\n"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
+        if (c.args.contains(S("--link"))) {
+            EXPECT_TRUE(run.err.contains(S("Category name: ") + c.category + u'\n'))
+                << run.err.toStdString();
+        }
+    }
+}
+
+// --all reads five pages of every main category of the list, in selector order, and counts its
+// pages across the whole run.
+TEST(CliRun, AllCategoriesReadsEveryMainCategory)
+{
+    StringListSelector sources, mains, subs;
+    SelectionChain chain(sources, mains, subs);
+    chain.siteChanged(1);
+    chain.sourceChanged(1, 1); // Hot New Releases
+    ASSERT_EQ(CategoryItemCaption(sources.item(1)), S("Hot New Releases"));
+    const int mainCount = mains.count();
+    ASSERT_GT(mainCount, 1);
+    const int pages = 5 * mainCount;
+
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 1, S("Baby")));
+    });
+    const CliRun run = runCli({S("--site"), S("amazon.co.uk"), S("--list"), S("Hot New Releases"),
+                               S("--all")},
+                              server.port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    std::vector<std::string> expected;
+    for (int m = 0; m < mainCount; ++m) {
+        for (const std::string &t : fivePages(CategoryItemLink(mains.item(m)) + S("?pg=")))
+            expected.push_back(t);
+    }
+    EXPECT_EQ(targetsOf(server.requests()), expected);
+
+    // One product per page, ranked by its page number, under its main category's caption.
+    const QStringList lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 1 + pages);
+    for (int row = 1; row <= pages; ++row) {
+        const QStringList cells = lines[row].split(u'\t');
+        ASSERT_EQ(cells.size(), product::ColumnCount) << lines[row].toStdString();
+        EXPECT_EQ(cells[product::Rank], QString::number((row - 1) % 5 + 1));
+        EXPECT_EQ(cells[product::Category], CategoryItemCaption(mains.item((row - 1) / 5)));
+    }
+
+    const QStringList err = linesOf(run.err);
+    EXPECT_EQ(err.first(), QStringLiteral("progress 1/%1").arg(pages)); // starts at 1, not 0
+    EXPECT_TRUE(err.contains(QStringLiteral("Processing page 1 of %1").arg(pages)));
+    EXPECT_TRUE(err.contains(QStringLiteral("Processing page %1 of %1").arg(pages)));
+    EXPECT_EQ(err.last(), S("Done"));
+}
+
+// Bad command lines and choices the run refuses: exit 2, a message, and not one request.
+TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
+{
+    const QString formatMessage = S("tallyglass-cli: The category link does not appear to be in "
+                                     "the correct format, make sure your link is correct.\n");
+    const QStringList us = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers")};
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        QString message; // part of stderr
+    };
+    const Case cases[] = {
+        {"unknown site", {S("--site"), S("amazon.de"), S("--list"), S("Best Sellers"), S("--all")},
+         S("unknown site \"amazon.de\"")},
+        {"unknown list", {S("--site"), S("amazon.co.uk"), S("--list"), S("Top Rated"), S("--all")},
+         S("no list \"Top Rated\" on amazon.co.uk")},
+        {"captions match exactly", us + QStringList{S("--category"), S("books")},
+         S("no category \"books\"")},
+        {"unknown sub-category",
+         us + QStringList{S("--category"), S("Books"), S("--sub"), S("Baby")},
+         S("no sub-category \"Baby\" in Books")},
+        {"no list", {S("--site"), S("amazon.com"), S("--category"), S("Books")}, S("usage:")},
+        {"no category", us, S("usage:")},
+        {"two ways at once", us + QStringList{S("--all"), S("--category"), S("Books")}, S("usage:")},
+        {"sub without category", us + QStringList{S("--all"), S("--sub"), S("Fiction")}, S("usage:")},
+        {"value missing", us + QStringList{S("--link")}, S("usage:")},
+        {"unknown option", us + QStringList{S("--all"), S("--pages"), S("3")}, S("usage:")},
+        {"blank link", us + QStringList{S("--link"), S(" \t ")},
+         S("tallyglass-cli: You must enter the category link.\n")},
+        {"https link", us + QStringList{S("--link"), S("https://www.amazon.com/gp/bestsellers/books")},
+         formatMessage},
+        {"upper-case scheme", us + QStringList{S("--link"), S("HTTP://www.amazon.com/gp/bestsellers")},
+         formatMessage},
+    };
+    LoopbackServer server([](const HttpRequest &) { return htmlReply(listPage(1, 1, S("Books"))); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.args, server.port());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A page that cannot be downloaded stops the run before its next page; the fetcher's message
+// appears once, the rows read before stay, and the exit code says so.
+TEST(CliRun, DownloadFailureStopsTheRunWithExitThree)
+{
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                              S("--category"), S("Books")};
+    const QString link = S("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=");
+    {
+        SCOPED_TRACE("proxy refuses the connection");
+        const RefusingPort refused;
+        const CliRun run = runCli(args, refused.port());
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err.count(connectionError), 1) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(S("Processing page 2 of 5")));
+        EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
+        // Nothing was read: the header alone.
+        EXPECT_EQ(linesOf(run.out), QStringList{headerLine()});
+    }
+    {
+        SCOPED_TRACE("server drops page 3 without a reply");
+        const DroppingStorefront server(2, [](int page) { return listPage(page, 2, S("Books")); });
+        const CliRun run = runCli(args, server.port());
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err.count(connectionError), 1) << run.err.toStdString();
+        // Page 3 twice: the first attempt and the fallback download; then no page 4.
+        const std::string l = link.toStdString();
+        EXPECT_EQ(server.targets(), (std::vector<std::string>{l + "1", l + "2", l + "3", l + "3"}));
+        const QStringList lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(lines[n], productLine(n, S("amazon.com"), S("Books"), QStringLiteral("Product %1").arg(n)));
+    }
+}
+
+// Ctrl+C while page 3 is on its way: that page's products are skipped, no page 4 is asked for,
+// and the rows read so far are printed.
+TEST(CliRun, InterruptStopsBeforeTheNextPage)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        const int page = pageNumber(request.target);
+        if (page == 3) {
+            if (const qint64 pid = runningCliPid; pid > 0)
+                ::kill(pid_t(pid), SIGINT);
+            // Give the signal time to land while the program waits for this reply.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return htmlReply(listPage(page, 2, S("Books")));
+    });
+    const CliRun run = runCli({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                               S("--category"), S("Books")},
+                              server.port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 3u);
+    const QStringList lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
+    EXPECT_EQ(lines[4].section(u'\t', 1, 1), S("4"));
+    EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
+}

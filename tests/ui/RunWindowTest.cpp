@@ -1,0 +1,379 @@
+// Start and Abort in the main window against a loopback storefront: the storefront's real
+// addresses reach a server in this process through http_proxy. A timer samples the window
+// while the run hands control to the event loop (between pages and while a page is awaited),
+// and presses Abort at a chosen page; modal messages go to the host's answerer.
+
+#include "MainFrm.h"
+
+#include "ListPageFixture.h"
+#include "LoopbackServer.h"
+#include "ProductTable.h"
+#include "ProgramValues.h"
+#include "fetch.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace tallyglass;
+using namespace testing_support;
+
+namespace {
+
+constexpr int productsPerPage = 2;
+
+int pageNumber(const std::string &target)
+{
+    const auto at = target.rfind("pg=");
+    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
+}
+
+void useProxy(int port)
+{
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+}
+
+// What the window shows, sampled while a run is going on.
+struct WindowState
+{
+    bool step1 = false;
+    bool step2 = false;
+    bool start = false;
+    bool abort = false;
+    bool progressShown = false;
+    int progressMaximum = 0;
+    QString status;
+};
+
+} // namespace
+
+class RunWindowTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                                 "HTTPS_PROXY", "HTTP_PROXY"})
+            ::unsetenv(name);
+        QVERIFY(m_dir.isValid());
+        // Page n holds products continuing the numbering of the pages before it, so that a
+        // row's rank tells which page it came from.
+        m_server = std::make_unique<LoopbackServer>(
+            [this](const HttpRequest &request) {
+                const int page = pageNumber(request.target);
+                m_lastPage = page;
+                std::this_thread::sleep_for(
+                    std::chrono::milliseconds(page == m_abortOnPage ? 150 : 30));
+                QString products;
+                for (int k = 1; k <= productsPerPage; ++k)
+                    products += ListPageFixture::instance().product(
+                        ProductSpec::numbered((page - 1) * productsPerPage + k));
+                HttpReply reply;
+                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+                reply.body = ListPageFixture::instance().page(products).toStdString();
+                return reply;
+            },
+            std::chrono::seconds(100));
+        useProxy(m_server->port());
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        ::unsetenv("http_proxy");
+    }
+
+    void init()
+    {
+        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        m_asked.clear();
+        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
+            m_asked << kind + QStringLiteral(": ") + text;
+            return false;
+        });
+        m_form->host().setUrlOpener([](const QUrl &) {});
+        // The fetcher's messages and event handling go through the current host.
+        setCurrentHost(&m_form->host());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+
+        m_seen.clear();
+        m_abortOnPage = 0;
+        m_lastPage = 0;
+        m_abortPressed = false;
+        m_sampler = std::make_unique<QTimer>();
+        m_sampler->setInterval(5);
+        connect(m_sampler.get(), &QTimer::timeout, this, &RunWindowTest::sample);
+        m_sampler->start();
+    }
+
+    void cleanup()
+    {
+        m_sampler.reset();
+        setCurrentHost(nullptr);
+        m_form.reset();
+    }
+
+    // A US category, then a UK category: five pages each, the controls locked while the run
+    // goes on and back afterwards, and the second run's rows after the first's.
+    void startReadsFivePagesAndRestoresTheWindow()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        const std::vector<std::string> first = clickStart();
+        QCOMPARE(first, fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg="));
+        QCOMPARE(m_asked, QStringList());
+        verifyIdleAfterRun();
+        verifySeenWhileRunning(5);
+
+        StringGrid &grid = m_form->dataGrid();
+        QCOMPARE(grid.rowCount(), 1 + 10);
+        verifyRows(1, 10, QStringLiteral("Books"), QStringLiteral("amazon.com"));
+        QCOMPARE(grid.cell(product::Title, 1), QStringLiteral("Product 1"));
+        QCOMPARE(grid.cell(product::SalePrice, 10), QStringLiteral("19.99"));
+
+        m_seen.clear();
+        choose(1, QStringLiteral("Hot New Releases"), QStringLiteral("Baby"));
+        const std::vector<std::string> second = clickStart();
+        QCOMPARE(second, fivePages("http://www.amazon.co.uk/gp/new-releases/baby/?pg="));
+        verifyIdleAfterRun();
+        verifySeenWhileRunning(5);
+        QCOMPARE(grid.rowCount(), 1 + 20);
+        verifyRows(1, 10, QStringLiteral("Books"), QStringLiteral("amazon.com"));
+        verifyRows(11, 20, QStringLiteral("Baby"), QStringLiteral("amazon.co.uk"));
+        QCOMPARE(m_asked, QStringList());
+    }
+
+    // Abort pressed while page 3 is awaited: that page's products are skipped, page 4 is never
+    // asked for, and the next run starts normally.
+    void abortDuringPageThreeRequestsNoPageFour()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        m_abortOnPage = 3;
+        const std::vector<std::string> aborted = clickStart();
+        QVERIFY(m_abortPressed);
+        QCOMPARE(aborted, fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=", 3));
+        verifyIdleAfterRun();
+        QCOMPARE(m_form->dataGrid().rowCount(), 1 + 4);
+        verifyRows(1, 4, QStringLiteral("Books"), QStringLiteral("amazon.com"));
+        QCOMPARE(m_asked, QStringList());
+
+        m_abortOnPage = 0;
+        QCOMPARE(clickStart().size(), size_t(5));
+        verifyIdleAfterRun();
+        QCOMPARE(m_form->dataGrid().rowCount(), 1 + 4 + 10);
+    }
+
+    void validationErrorLeavesTheWindowAsItWas_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("link"); // non-empty: typed on the "Manual Select" page
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no storefront")
+            << -1 << QString() << QString() << QString()
+            << QStringLiteral("You must select an Amazon site to analyze.");
+        QTest::newRow("no list")
+            << 0 << QString() << QString() << QString()
+            << QStringLiteral("You must select an Amazon data source.");
+        QTest::newRow("no category")
+            << 1 << QStringLiteral("Best Sellers") << QString() << QString()
+            << QStringLiteral("You must select a category or select the \"Search all Categories\" checkbox.");
+        QTest::newRow("https link")
+            << 0 << QStringLiteral("Best Sellers") << QStringLiteral("Books")
+            << QStringLiteral("https://www.amazon.com/gp/bestsellers/books")
+            << QStringLiteral("The category link does not appear to be in the correct format, "
+                              "make sure your link is correct.");
+    }
+
+    void validationErrorLeavesTheWindowAsItWas()
+    {
+        QFETCH(int, site);
+        QFETCH(QString, list);
+        QFETCH(QString, category);
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        choose(site, list, category);
+        if (!link.isEmpty()) {
+            find<QTabWidget>("Step2PageControl")->setCurrentIndex(1);
+            find<QLineEdit>("CatLinkEdit")->setText(link);
+        }
+
+        QVERIFY(clickStart().empty());
+        QCOMPARE(m_asked, QStringList{QStringLiteral("warning: ") + message});
+        QCOMPARE(m_seen.size(), size_t(0)); // never entered the running state
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString()); // no "Done" either
+        QVERIFY(find<QProgressBar>("ProgressBar1")->isHidden());
+        QVERIFY(find<QToolButton>("GoBtn")->isEnabled());
+        QVERIFY(!find<QToolButton>("AbortBtn")->isEnabled());
+        QCOMPARE(m_form->dataGrid().rowCount(), 2);
+        QVERIFY(m_form->dataGrid().cell(product::LinkMark, 1).isEmpty());
+    }
+
+    // A page that cannot be fetched at all: the fetcher's message once, the run stops, the
+    // window is idle again, and the next run is not held up by the raised stop flag.
+    void failedDownloadReportsOnceAndReturnsToIdle()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        {
+            const RefusingPort refused;
+            useProxy(refused.port());
+            m_inRun = true;
+            QTest::mouseClick(find<QToolButton>("GoBtn"), Qt::LeftButton);
+            m_inRun = false;
+            useProxy(m_server->port());
+        }
+        QCOMPARE(m_asked, QStringList{QStringLiteral("warning: ") + connectionErrorMessage()});
+        verifyIdleAfterRun();
+        QCOMPARE(m_form->dataGrid().rowCount(), 2);
+        QVERIFY(m_form->dataGrid().cell(product::LinkMark, 1).isEmpty());
+        for (const WindowState &s : m_seen) // page 1 only; the run stopped before page 2
+            QVERIFY2(s.status.isEmpty() || s.status == u"Processing page 1 of 5", qPrintable(s.status));
+
+        m_asked.clear();
+        QCOMPARE(clickStart().size(), size_t(5));
+        QCOMPARE(m_asked, QStringList());
+        QCOMPARE(m_form->dataGrid().rowCount(), 1 + 10);
+    }
+
+private:
+    template<typename W>
+    W *find(const char *name) const
+    {
+        W *w = m_form->findChild<W *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+
+    // Picks storefront, list and category as a user would; an index of -1 or an empty caption
+    // leaves that selector and the ones after it unselected.
+    void choose(int site, const QString &list, const QString &category)
+    {
+        find<QComboBox>("AmazonSiteCB")->setCurrentIndex(site);
+        if (list.isEmpty())
+            return;
+        auto *sources = find<QComboBox>("AmazonSourceCB");
+        sources->setCurrentIndex(sources->findText(list));
+        QVERIFY(sources->currentIndex() >= 0);
+        if (category.isEmpty())
+            return;
+        auto *categories = find<QComboBox>("CategoriesCB");
+        categories->setCurrentIndex(categories->findText(category));
+        QVERIFY(categories->currentIndex() >= 0);
+    }
+
+    // Presses Start and returns the addresses the run asked for.
+    std::vector<std::string> clickStart()
+    {
+        const size_t before = m_server->requests().size();
+        m_inRun = true;
+        QTest::mouseClick(find<QToolButton>("GoBtn"), Qt::LeftButton);
+        m_inRun = false;
+        std::vector<std::string> targets;
+        const std::vector<HttpRequest> requests = m_server->requests();
+        for (size_t i = before; i < requests.size(); ++i)
+            targets.push_back(requests[i].target);
+        return targets;
+    }
+
+    static std::vector<std::string> fivePages(const std::string &link, int upTo = 5)
+    {
+        std::vector<std::string> targets;
+        for (int page = 1; page <= upTo; ++page)
+            targets.push_back(link + std::to_string(page));
+        return targets;
+    }
+
+    void sample()
+    {
+        if (!m_inRun)
+            return;
+        auto *progress = find<QProgressBar>("ProgressBar1");
+        m_seen.push_back({find<QTabWidget>("Step1PageControl")->isEnabled(),
+                          find<QTabWidget>("Step2PageControl")->isEnabled(),
+                          find<QToolButton>("GoBtn")->isEnabled(),
+                          find<QToolButton>("AbortBtn")->isEnabled(),
+                          !progress->isHidden(),
+                          progress->maximum(),
+                          find<QLabel>("StatusPanel1")->text()});
+        if (m_abortOnPage > 0 && m_lastPage >= m_abortOnPage && !m_abortPressed) {
+            m_abortPressed = true;
+            QTest::mouseClick(find<QToolButton>("AbortBtn"), Qt::LeftButton);
+        }
+    }
+
+    // Every sample shows the running state, and every page's status text was on show.
+    void verifySeenWhileRunning(int pages)
+    {
+        QVERIFY(!m_seen.empty());
+        QStringList statuses;
+        for (const WindowState &s : m_seen) {
+            QVERIFY(!s.step1 && !s.step2 && !s.start);
+            QVERIFY(s.abort);
+            QVERIFY(s.progressShown);
+            // The first sample can come before the run has set its status and progress.
+            if (s.status.startsWith(u"Processing page"))
+                QCOMPARE(s.progressMaximum, pages);
+            if (!statuses.contains(s.status))
+                statuses << s.status;
+        }
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = QStringLiteral("Processing page %1 of %2").arg(page).arg(pages);
+            QVERIFY2(statuses.contains(text), qPrintable(statuses.join(u'|')));
+        }
+    }
+
+    void verifyIdleAfterRun()
+    {
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QStringLiteral("Done"));
+        QVERIFY(find<QProgressBar>("ProgressBar1")->isHidden());
+        QVERIFY(find<QToolButton>("GoBtn")->isEnabled());
+        QVERIFY(!find<QToolButton>("AbortBtn")->isEnabled());
+        QVERIFY(find<QTabWidget>("Step1PageControl")->isEnabled());
+        QVERIFY(find<QTabWidget>("Step2PageControl")->isEnabled());
+        QVERIFY(!m_form->isRunning());
+    }
+
+    // Rows first..last hold products 1, 2, … of one run, in page order.
+    void verifyRows(int first, int last, const QString &category, const QString &domain)
+    {
+        const StringGrid &grid = m_form->dataGrid();
+        for (int row = first; row <= last; ++row) {
+            const int n = row - first + 1;
+            QCOMPARE(grid.cell(product::Rank, row), QString::number(n));
+            QCOMPARE(grid.cell(product::Category, row), category);
+            QCOMPARE(grid.cell(product::LinkMark, row),
+                     QStringLiteral("<Z>http://www.%1/dp/B0%2</Z>").arg(domain).arg(n, 8, 10, QLatin1Char('0')));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<QTimer> m_sampler;
+    QStringList m_asked;
+    std::vector<WindowState> m_seen;
+    bool m_inRun = false;
+    bool m_abortPressed = false;
+    std::atomic<int> m_abortOnPage{0};
+    std::atomic<int> m_lastPage{0};
+};
+
+QTEST_MAIN(RunWindowTest)
+#include "RunWindowTest.moc"
