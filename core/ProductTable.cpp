@@ -161,12 +161,13 @@ void ProductTable::sortRows(StringGrid &grid, int col, bool descending)
             texts.emplace_back(text, row);
     }
 
+    // Equal keys keep their row order: the row number breaks ties, so a plain sort is stable.
     if (descending)
-        std::stable_sort(numbers.begin(), numbers.end(),
-                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::sort(numbers.begin(), numbers.end(), [](const auto &a, const auto &b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        });
     else
-        std::stable_sort(numbers.begin(), numbers.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(numbers.begin(), numbers.end());
     std::stable_sort(texts.begin(), texts.end(), [descending](const auto &a, const auto &b) {
         const int c = QStringView(a.first).compare(QStringView(b.first));
         return descending ? c > 0 : c < 0;

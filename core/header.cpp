@@ -334,8 +334,19 @@ QString StripHTML(const QString &S)
 
 double StripNumber(const QString &s)
 {
+    // Sorting reads every cell of a column through this, so nothing is allocated on the way:
+    // a cell's text without tags is nearly always one piece (a link's text), read in place.
     double v = 0;
-    // Sorting reads every cell of a column through this: no allocation on the way.
+    QStringView only;
+    int pieces = 0;
+    stripTags(s, [&](QStringView piece) {
+        if (piece.isEmpty())
+            return;
+        if (pieces++ == 0)
+            only = piece;
+    });
+    if (pieces <= 1)
+        return readDecimal(only, v) ? v : -1.0;
     QVarLengthArray<char16_t, 128> stripped;
     stripTags(s, [&stripped](QStringView piece) {
         stripped.append(piece.utf16(), piece.size());
