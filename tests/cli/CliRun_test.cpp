@@ -16,18 +16,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,109 +166,6 @@ std::vector<std::string> fivePages(const QString &link)
     return targets;
 }
 
-// A storefront that answers the first pages and then closes the connection without a byte of
-// reply, like a server that died in the middle of a run. One connection at a time; it stops by
-// itself after its lifetime.
-class DroppingStorefront
-{
-public:
-    DroppingStorefront(int answeredPages, std::function<std::string(int page)> body)
-        : m_answeredPages(answeredPages), m_body(std::move(body)),
-          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(40))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), len) != 0
-            || ::listen(m_listen, 16) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~DroppingStorefront()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    DroppingStorefront(const DroppingStorefront &) = delete;
-    DroppingStorefront &operator=(const DroppingStorefront &) = delete;
-
-    int port() const { return m_port; }
-    std::vector<std::string> targets() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_targets;
-    }
-
-private:
-    bool over() const { return m_stop || std::chrono::steady_clock::now() >= m_deadline; }
-
-    void serve()
-    {
-        while (!over()) {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            answer(client);
-            ::close(client);
-        }
-    }
-
-    void answer(int client)
-    {
-        std::string head;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            if (over() || std::chrono::steady_clock::now() >= giveUp)
-                return;
-            pollfd p{client, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            char buf[4096];
-            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-            if (n <= 0)
-                return;
-            head.append(buf, size_t(n));
-        }
-        const auto a = head.find(' ');
-        const auto b = head.find(' ', a + 1);
-        const std::string target = head.substr(a + 1, b - a - 1);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_targets.push_back(target);
-        }
-        const int page = pageNumber(target);
-        if (page > m_answeredPages)
-            return; // closed without a reply
-        const std::string body = m_body(page);
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                                  + std::to_string(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body;
-        for (size_t sent = 0; sent < reply.size() && !over();) {
-            const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += size_t(n);
-        }
-    }
-
-    const int m_answeredPages;
-    const std::function<std::string(int)> m_body;
-    const std::chrono::steady_clock::time_point m_deadline;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_targets;
-    std::thread m_thread;
-};
 
 const QString connectionError = S(
     "There was an error connecting to the internet. Please check your connection and try again.");
@@ -466,13 +357,21 @@ TEST(CliRun, DownloadFailureStopsTheRunWithExitThree)
     }
     {
         SCOPED_TRACE("server drops page 3 without a reply");
-        const DroppingStorefront server(2, [](int page) { return listPage(page, 2, S("Books")); });
+        LoopbackServer server([](const HttpRequest &request) {
+            const int page = pageNumber(request.target);
+            HttpReply reply = htmlReply(listPage(page, 2, S("Books")));
+            reply.dropConnection = page > 2;
+            return reply;
+        });
         const CliRun run = runCli(args, server.port());
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.err.count(connectionError), 1) << run.err.toStdString();
         // Page 3 twice: the first attempt and the fallback download; then no page 4.
         const std::string l = link.toStdString();
-        EXPECT_EQ(server.targets(), (std::vector<std::string>{l + "1", l + "2", l + "3", l + "3"}));
+        std::vector<std::string> targets;
+        for (const HttpRequest &r : server.requests())
+            targets.push_back(r.target);
+        EXPECT_EQ(targets, (std::vector<std::string>{l + "1", l + "2", l + "3", l + "3"}));
         const QStringList lines = linesOf(run.out);
         ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
         for (int n = 1; n <= 4; ++n)

@@ -186,6 +186,8 @@ void LoopbackServer::handle(int client)
     }
 
     const HttpReply reply = m_handler(request);
+    if (reply.dropConnection)
+        return;
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonFor(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";

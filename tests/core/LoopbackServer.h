@@ -42,6 +42,8 @@ struct HttpReply
     // Send the body in pieces of this size with a pause between them (0: all at once).
     size_t trickleSize = 0;
     int trickleDelayMs = 0;
+    // Close the connection without a byte of reply, like a server that died mid-run.
+    bool dropConnection = false;
 };
 
 // A loopback port that is bound but never listens, for as long as this object lives:
