@@ -154,16 +154,7 @@ TEST_F(UsCatalogue, EverySubCategoryTableHasItsRowsAndLinkForm)
 
         const QStringList items = subs(i);
         EXPECT_EQ(items.size(), kUsMains[i].rows);
-        total += int(items.size());
-        QStringList nodes;
-        for (const QString &item : items) {
-            const QRegularExpressionMatch match = form.match(item);
-            EXPECT_TRUE(match.hasMatch()) << item.toStdString();
-            nodes.append(match.captured(1));
-        }
-        EXPECT_TRUE(repeated(nodes).isEmpty()) << repeated(nodes).join(u',').toStdString();
-        EXPECT_TRUE(repeated(captionsOf(items)).isEmpty())
-            << repeated(captionsOf(items)).join(u',').toStdString();
+        total += expectWellFormedTable(items, form);
     }
     EXPECT_EQ(total, 437);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,22 @@ inline QStringList repeated(const QStringList &texts)
         seen.insert(text);
     }
     return twice;
+}
+
+// Checks one sub-category table: every item has the composed form `form`, whose first capture is
+// the node, and no node or caption stands twice. Returns the number of items.
+inline int expectWellFormedTable(const QStringList &items, const QRegularExpression &form)
+{
+    QStringList nodes;
+    for (const QString &item : items) {
+        const QRegularExpressionMatch match = form.match(item);
+        EXPECT_TRUE(match.hasMatch()) << item.toStdString();
+        nodes.append(match.captured(1));
+    }
+    EXPECT_TRUE(repeated(nodes).isEmpty()) << repeated(nodes).join(u',').toStdString();
+    EXPECT_TRUE(repeated(captionsOf(items)).isEmpty())
+        << repeated(captionsOf(items)).join(u',').toStdString();
+    return int(items.size());
 }
 
 inline QString listLink(int siteIndex, const char *path)
