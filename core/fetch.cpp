@@ -542,15 +542,19 @@ void ShowWarningMessage(const QString &msg)
         host->showWarning(msg);
 }
 
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
 void ShowWebpage(const QString &URL)
 {
-    const QString address = URL.trimmed();
-    const QUrl url(address, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    if (!isWebAddress(URL))
         return;
     if (Host *host = currentHost())
-        host->openUrl(address);
+        host->openUrl(URL.trimmed());
 }
 
 } // namespace tallyglass

@@ -71,6 +71,9 @@ void ShowWarningMessage(const QString &msg);
 
 // Opens an http:// or https:// address in the user's web browser through the current host.
 // Any other address is ignored: links come from pages and files and must not start programs.
+// True for the addresses the program hands to a browser: http or https with a host.
+bool isWebAddress(const QString &address);
+
 void ShowWebpage(const QString &URL);
 
 // Body bytes as text: the charset of `contentType`, else a <meta> declaration near the start,

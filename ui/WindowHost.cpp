@@ -1,5 +1,7 @@
 #include "WindowHost.h"
 
+#include "fetch.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -45,21 +47,11 @@ bool WindowHost::askYesNo(const QString &question)
     return box.exec() == QMessageBox::Yes;
 }
 
-bool WindowHost::isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
-
 void WindowHost::openUrl(const QString &url)
 {
-    const QUrl u = QUrl::fromUserInput(url.trimmed());
     // Only web addresses ever reach the browser; anything read from a page is data.
-    if (!url.trimmed().startsWith(u"http://", Qt::CaseInsensitive)
-        && !url.trimmed().startsWith(u"https://", Qt::CaseInsensitive))
-        return;
-    if (isWebAddress(u) && m_urlOpener)
-        m_urlOpener(u);
+    if (isWebAddress(url) && m_urlOpener)
+        m_urlOpener(QUrl(url.trimmed(), QUrl::TolerantMode));
 }
 
 void WindowHost::setStatusText(const QString &text)

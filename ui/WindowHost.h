@@ -40,9 +40,6 @@ public:
     void setProgress(int position, int maximum) override;
     void setRunning(bool running) override;
 
-    // True for the addresses the program may hand to the browser: http and https only.
-    static bool isWebAddress(const QUrl &url);
-
 private:
     QPointer<QWidget> m_window;
     QPointer<QLabel> m_statusText;
