@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything (warnings are errors) into build/ and runs every
-# test through ctest; then builds the window-free libraries and their tests with AddressSanitizer
-# and UndefinedBehaviorSanitizer into build-asan/ and runs those. Any failure fails the script.
+# test through ctest; then builds everything again with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs every test there too. Any failure or
+# sanitizer finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +22,9 @@ echo "== Tests"
 status=0
 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 
-echo "== Sanitizer build (build-asan/): core and catalogue with ASan and UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYGLASS_CORE_ONLY=ON \
-  -DTALLYGLASS_SANITIZE=ON -DTALLYGLASS_WERROR=ON >/dev/null
+echo "== Sanitizer build (build-asan/): everything with ASan and UBSan"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALLYGLASS_SANITIZE=ON \
+  -DTALLYGLASS_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
 echo "== Sanitizer tests"
