@@ -96,8 +96,6 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     setObjectName(QStringLiteral("MainForm"));
     initUiResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/tallyglass.svg")));
-    // The maker's addresses decide which pictures and links are offered.
-    setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -136,6 +134,12 @@ void TMainForm::FormCreate()
     setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
     WorkingDir = CurDir;
     setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
+    // The share pictures lead to the maker's pages: without a maker host there is nothing to
+    // open, so they are not offered. The logo stays, and opens the maker's page when there is one.
+    FacebookImage->setVisible(!FacebookShareURL.isEmpty());
+    TwitterImage->setVisible(!TwitterShareURL.isEmpty());
+    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
+        l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     AmazonReviewsURL = QStringLiteral("/product-reviews/");
     AmazonItemURL = QStringLiteral("/dp/");
     nothingText = QStringLiteral("NA");
@@ -254,12 +258,6 @@ void TMainForm::buildRibbon()
     FacebookImage = picture("FacebookImage", ":/icons/share-facebook.svg", QSize(100, 39));
     TwitterImage = picture("TwitterImage", ":/icons/share-twitter.svg", QSize(100, 41));
     TopLogo = picture("TopLogo", ":/icons/logo.svg", QSize(199, 88));
-    // The share pictures lead to the maker's pages: without a maker host there is nothing to
-    // open, so they are not offered. The logo stays, and opens the maker's page when there is one.
-    FacebookImage->setVisible(!FacebookShareURL.isEmpty());
-    TwitterImage->setVisible(!TwitterShareURL.isEmpty());
-    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
-        l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     placeRibbonPictures();
 
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
