@@ -27,6 +27,20 @@ public:
     // A run starts (true) or ends (false): the window disables or enables its choices, Start
     // and Abort accordingly.
     virtual void setRunning(bool /*running*/) {}
+    // Puts text on the system clipboard (the copy commands).
+    virtual void setClipboardText(const QString & /*text*/) {}
+    // File dialogs opened in `folder`, `filter` as in "Project files (*.tgp)": the chosen path,
+    // or the empty text when the user cancelled. The save dialog proposes `proposedName`.
+    virtual QString chooseOpenFile(const QString & /*caption*/, const QString & /*folder*/,
+                                   const QString & /*filter*/)
+    {
+        return {};
+    }
+    virtual QString chooseSaveFile(const QString & /*caption*/, const QString & /*folder*/,
+                                   const QString & /*filter*/, const QString & /*proposedName*/)
+    {
+        return {};
+    }
 };
 
 // The host that the free functions of `header` (ShowWarningMessage, ShowWebpage, the fetchers'

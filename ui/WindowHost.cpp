@@ -3,7 +3,11 @@
 #include "fetch.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -73,14 +77,33 @@ void WindowHost::setProgress(int position, int maximum)
     m_progress->show();
 }
 
-} // namespace tallyglass
-
-namespace tallyglass {
-
 void WindowHost::setRunning(bool running)
 {
     if (m_runningHandler)
         m_runningHandler(running);
+}
+
+void WindowHost::setClipboardText(const QString &text)
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QString WindowHost::chooseOpenFile(const QString &caption, const QString &folder,
+                                   const QString &filter)
+{
+    if (m_fileAnswerer)
+        return m_fileAnswerer(QStringLiteral("open"), caption, folder, filter, QString());
+    return QFileDialog::getOpenFileName(m_window, caption, folder, filter);
+}
+
+QString WindowHost::chooseSaveFile(const QString &caption, const QString &folder,
+                                   const QString &filter, const QString &proposedName)
+{
+    if (m_fileAnswerer)
+        return m_fileAnswerer(QStringLiteral("save"), caption, folder, filter, proposedName);
+    return QFileDialog::getSaveFileName(m_window, caption, QDir(folder).filePath(proposedName),
+                                        filter);
 }
 
 } // namespace tallyglass

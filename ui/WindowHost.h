@@ -23,11 +23,17 @@ public:
     using UrlOpener = std::function<void(const QUrl &)>;
     // Answers a modal message instead of showing it: (kind, text) → Yes for questions.
     using ModalAnswerer = std::function<bool(const QString &kind, const QString &text)>;
+    // Answers a file dialog instead of showing it: ("open" or "save", caption, folder, filter,
+    // proposed name) → the chosen path, empty for Cancel.
+    using FileAnswerer = std::function<QString(const QString &kind, const QString &caption,
+                                               const QString &folder, const QString &filter,
+                                               const QString &proposedName)>;
 
     explicit WindowHost(QWidget *window);
 
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     void setModalAnswerer(ModalAnswerer answerer) { m_answerer = std::move(answerer); }
+    void setFileAnswerer(FileAnswerer answerer) { m_fileAnswerer = std::move(answerer); }
     void setStatusWidgets(QLabel *statusText, QProgressBar *progress);
     // Called when a run starts and ends; the window switches its controls.
     void setRunningHandler(std::function<void(bool)> handler) { m_runningHandler = std::move(handler); }
@@ -39,6 +45,11 @@ public:
     void setStatusText(const QString &text) override;
     void setProgress(int position, int maximum) override;
     void setRunning(bool running) override;
+    void setClipboardText(const QString &text) override;
+    QString chooseOpenFile(const QString &caption, const QString &folder,
+                           const QString &filter) override;
+    QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                           const QString &proposedName) override;
 
 private:
     QPointer<QWidget> m_window;
@@ -46,6 +57,7 @@ private:
     QPointer<QProgressBar> m_progress;
     UrlOpener m_urlOpener;
     ModalAnswerer m_answerer;
+    FileAnswerer m_fileAnswerer;
     std::function<void(bool)> m_runningHandler;
 };
 

@@ -33,6 +33,20 @@ public:
     void setStatusText(const QString &text) override { statusTexts.append(text); }
     void setProgress(int position, int maximum) override { progress.append({position, maximum}); }
     void setRunning(bool running) override { runningStates.append(running); }
+    void setClipboardText(const QString &text) override { clipboard = text; }
+    // File dialogs take their answers from the front of `fileAnswers` (Cancel when it is empty).
+    QString chooseOpenFile(const QString &caption, const QString &folder,
+                           const QString &filter) override
+    {
+        fileDialogs.append({caption, folder, filter, QString()});
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+    QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                           const QString &proposedName) override
+    {
+        fileDialogs.append({caption, folder, filter, proposedName});
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
 
     int eventCalls = 0;
     std::function<void()> onProcessEvents;
@@ -43,6 +57,9 @@ public:
     QStringList statusTexts;
     QList<QPair<int, int>> progress;
     QList<bool> runningStates;
+    QString clipboard;
+    QStringList fileAnswers;
+    QList<QStringList> fileDialogs; // caption, folder, filter, proposed name
 };
 
 } // namespace testing_support

@@ -1,0 +1,78 @@
+// The results grid's handlers: sorting, the item count, widths across resizes.
+
+#include "MainFrm.h"
+
+#include "GridHeader.h"
+#include "GridView.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace tallyglass {
+
+bool TMainForm::DataGridCanSort(int ACol)
+{
+    return ProductTable::canSort(ACol);
+}
+
+int TMainForm::DataGridRawCompare(int ACol, int Row1, int Row2) const
+{
+    return ProductTable::rawCompare(m_dataGrid, ACol, Row1, Row2);
+}
+
+void TMainForm::DataGridHeaderClick(int ACol)
+{
+    GridHeader *header = DataGrid->gridHeader();
+    if (!DataGridCanSort(ACol) || !m_table.sortByHeaderClick(ACol)) {
+        // Give the indicator back to the column that is really sorted.
+        header->setSortIndicator(m_table.sortColumn(), m_table.sortDescending()
+                                                           ? Qt::DescendingOrder
+                                                           : Qt::AscendingOrder);
+        return;
+    }
+    header->setSortHighlight(m_dataGrid.sortHighlight());
+    header->setSortIndicator(ACol, m_table.sortDescending() ? Qt::DescendingOrder
+                                                            : Qt::AscendingOrder);
+}
+
+void TMainForm::DataGridFixedDropDownClick(int /*ACol*/, int /*ARow*/)
+{
+    // The quick filter menus open here once the filter engine is in place.
+}
+
+void TMainForm::DataGridDrawCell()
+{
+    const ProductTable::ItemCount count = ProductTable::itemCount(m_dataGrid);
+    StatusPanel0->setText(count.text);
+    if (count.clearOtherPanels)
+        StatusPanel1->clear();
+}
+
+void TMainForm::FormCanResize(int oldGridWidth)
+{
+    if (columnAutoResizing())
+        m_table.captureColumnRatios(oldGridWidth);
+}
+
+void TMainForm::FormResize(int newGridWidth)
+{
+    if (columnAutoResizing())
+        m_table.applyColumnRatios(newGridWidth);
+}
+
+void TMainForm::Resetcolumnwidths1Click()
+{
+    SetDataGrid(QStringLiteral("COLS"));
+}
+
+void TMainForm::ColAutoResizeMIClick()
+{
+    ColAutoResizeMI->setChecked(!ColAutoResizeMI->isChecked());
+}
+
+bool TMainForm::columnAutoResizing() const
+{
+    return ColAutoResizeMI->isChecked();
+}
+
+} // namespace tallyglass

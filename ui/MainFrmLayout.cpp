@@ -1,0 +1,376 @@
+// The main window's regions and commands: ribbon, selection band, results grid, button bar,
+// status bar and the grid's context menu.
+
+#include "MainFrm.h"
+
+#include "CategoryItem.h"
+#include "ClickableLabel.h"
+#include "GridHeader.h"
+#include "GridModel.h"
+#include "GridView.h"
+#include "RibbonBar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tallyglass {
+
+namespace {
+
+constexpr int selectionBandHeight = 124;
+constexpr int pageControlHeight = 115;
+constexpr int step1Width = 369;
+constexpr int step2Left = 381;
+constexpr int selectorWidth = 255;
+constexpr int buttonBarHeight = 43;
+constexpr int statusBarHeight = 24;
+constexpr int statusPanelWidth = 150;
+constexpr int sharePicturesLeft = 434;
+constexpr int logoRightMargin = 8;
+
+QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text, QSize size)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setFixedSize(size);
+    return b;
+}
+
+// Commands whose handlers come later are shown but cannot be used yet.
+void notYetBound(QWidget *w)
+{
+    w->setEnabled(false);
+}
+
+} // namespace
+
+void TMainForm::buildRibbon()
+{
+    MainRibbon = new RibbonBar(this);
+
+    RibbonGroup *file = MainRibbon->addGroup(QStringLiteral("FileGroup"), QStringLiteral("File"));
+    CloseBtn = file->addLargeButton(QStringLiteral("CloseBtn"), QStringLiteral("&Close"),
+                                    QIcon(QStringLiteral(":/icons/close.svg")));
+    connect(CloseBtn, &QToolButton::clicked, this, &TMainForm::CloseBtnClick);
+
+    auto *saveMenu = new QMenu(this);
+    saveMenu->setObjectName(QStringLiteral("SaveMenu"));
+    saveMenu->addAction(QStringLiteral("Save to project file"))->setObjectName(QStringLiteral("SavetoProjectfile1"));
+    saveMenu->addSeparator();
+    saveMenu->addAction(QStringLiteral("Save to CSV file"))->setObjectName(QStringLiteral("SavetoCSV1"));
+    saveMenu->addAction(QStringLiteral("Save to Text file"))->setObjectName(QStringLiteral("SavetoTXT1"));
+    SaveBtn = file->addLargeButton(QStringLiteral("SaveBtn"), QStringLiteral("&Save"),
+                                   QIcon(QStringLiteral(":/icons/save.svg")), saveMenu);
+
+    auto *openMenu = new QMenu(this);
+    openMenu->setObjectName(QStringLiteral("OpenMenu"));
+    openMenu->addAction(QStringLiteral("Load project file"))->setObjectName(QStringLiteral("LoadProjectFileMI"));
+    openMenu->addAction(QStringLiteral("Append project file"))->setObjectName(QStringLiteral("AppendProjectFileMI"));
+    OpenBtn = file->addLargeButton(QStringLiteral("OpenBtn"), QStringLiteral("&Open"),
+                                   QIcon(QStringLiteral(":/icons/open.svg")), openMenu);
+
+    RibbonGroup *other = MainRibbon->addGroup(QStringLiteral("OtherGroup"), QStringLiteral("Other"));
+    AboutBtn = other->addLargeButton(QStringLiteral("AboutBtn"), QStringLiteral("A&bout"),
+                                     QIcon(QStringLiteral(":/icons/about.svg")));
+    auto *helpMenu = new QMenu(this);
+    helpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    helpMenu->addAction(QStringLiteral("Help Videos"))->setObjectName(QStringLiteral("HelpVideos1"));
+    helpMenu->addAction(QStringLiteral("Members Login"))->setObjectName(QStringLiteral("MembersLogin1"));
+    HelpBtn = other->addLargeButton(QStringLiteral("HelpBtn"), QStringLiteral("&Help"),
+                                    QIcon(QStringLiteral(":/icons/help.svg")), helpMenu);
+    FacebookBtn = other->addLargeButton(QStringLiteral("FacebookBtn"), QStringLiteral("&Facebook"),
+                                        QIcon(QStringLiteral(":/icons/share.svg")));
+
+    RibbonGroup *controls =
+        MainRibbon->addGroup(QStringLiteral("ControlsGroup"), QStringLiteral("Controls"));
+    GoBtn = controls->addLargeButton(QStringLiteral("GoBtn"), QStringLiteral("S&tart"),
+                                     QIcon(QStringLiteral(":/icons/start.svg")));
+    AbortBtn = controls->addLargeButton(QStringLiteral("AbortBtn"), QStringLiteral("&Abort"),
+                                        QIcon(QStringLiteral(":/icons/abort.svg")));
+    AbortBtn->setEnabled(false); // only while a run is going on
+    GoBtn->setShortcut(QKeySequence(Qt::Key_F5));
+    GoBtn->setToolTip(QStringLiteral("Start (F5)"));
+    AbortBtn->setShortcut(QKeySequence(Qt::Key_Escape));
+    AbortBtn->setToolTip(QStringLiteral("Abort (Esc)"));
+    SaveBtn->setToolTip(QStringLiteral("Save (Ctrl+S)"));
+    OpenBtn->setToolTip(QStringLiteral("Open (Ctrl+O)"));
+
+    // The pictures over the ribbon: the share pictures below each other, the logo at the right.
+    auto picture = [this](const char *name, const char *file, QSize size) {
+        auto *label = new ClickableLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFixedSize(size);
+        label->setPixmap(QIcon(QString::fromLatin1(file)).pixmap(size));
+        return label;
+    };
+    FacebookImage = picture("FacebookImage", ":/icons/share-facebook.svg", QSize(100, 39));
+    TwitterImage = picture("TwitterImage", ":/icons/share-twitter.svg", QSize(100, 41));
+    TopLogo = picture("TopLogo", ":/icons/logo.svg", QSize(199, 88));
+    placeRibbonPictures();
+
+    connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
+    connect(AbortBtn, &QToolButton::clicked, this, &TMainForm::AbortBtnClick);
+
+    for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn),
+                       static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
+                       static_cast<QWidget *>(FacebookBtn)})
+        notYetBound(w);
+}
+
+QWidget *TMainForm::buildSelectionBand()
+{
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(selectionBandHeight);
+    auto *row = new QHBoxLayout(Panel2);
+    row->setContentsMargins(0, 4, 4, selectionBandHeight - pageControlHeight - 4);
+    row->setSpacing(step2Left - step1Width);
+
+    // Step 1: storefront and list.
+    Step1PageControl = new QTabWidget(Panel2);
+    Step1PageControl->setObjectName(QStringLiteral("Step1PageControl"));
+    Step1PageControl->setFixedSize(step1Width, pageControlHeight);
+    auto *step1 = new QWidget;
+    auto *form1 = new QFormLayout(step1);
+    form1->setContentsMargins(8, 6, 8, 6);
+    AmazonSiteCB = new QComboBox(step1);
+    AmazonSiteCB->setObjectName(QStringLiteral("AmazonSiteCB"));
+    AmazonSiteCB->setFixedWidth(selectorWidth);
+    AmazonSiteCB->addItems(StorefrontDomains());
+    AmazonSiteCB->setCurrentIndex(-1);
+    AmazonSourceCB = new QComboBox(step1);
+    AmazonSourceCB->setObjectName(QStringLiteral("AmazonSourceCB"));
+    AmazonSourceCB->setFixedWidth(selectorWidth);
+    auto *siteLabel = new QLabel(QStringLiteral("Amazon &Site:"), step1);
+    siteLabel->setBuddy(AmazonSiteCB);
+    auto *sourceLabel = new QLabel(QStringLiteral("&Data Source:"), step1);
+    sourceLabel->setBuddy(AmazonSourceCB);
+    form1->addRow(siteLabel, AmazonSiteCB);
+    form1->addRow(sourceLabel, AmazonSourceCB);
+    Step1PageControl->addTab(step1, QStringLiteral("Step 1 - Select Source"));
+    row->addWidget(Step1PageControl);
+
+    // Step 2: a category from the catalogue, or a link.
+    Step2PageControl = new QTabWidget(Panel2);
+    Step2PageControl->setObjectName(QStringLiteral("Step2PageControl"));
+    Step2PageControl->setFixedHeight(pageControlHeight);
+    auto *quick = new QWidget;
+    auto *form2 = new QFormLayout(quick);
+    form2->setContentsMargins(8, 4, 8, 4);
+    form2->setVerticalSpacing(3);
+    form2->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    AllCatsCB = new QCheckBox(QStringLiteral("Search a&ll main categories"), quick);
+    AllCatsCB->setObjectName(QStringLiteral("AllCatsCB"));
+    CategoriesCB = new QComboBox(quick);
+    CategoriesCB->setObjectName(QStringLiteral("CategoriesCB"));
+    SubCategoriesCB = new QComboBox(quick);
+    SubCategoriesCB->setObjectName(QStringLiteral("SubCategoriesCB"));
+    auto *catLabel = new QLabel(QStringLiteral("Select &Category:"), quick);
+    catLabel->setBuddy(CategoriesCB);
+    auto *subLabel = new QLabel(QStringLiteral("Su&b-Category:"), quick);
+    subLabel->setBuddy(SubCategoriesCB);
+    form2->addRow(AllCatsCB);
+    form2->addRow(catLabel, CategoriesCB);
+    form2->addRow(subLabel, SubCategoriesCB);
+    Step2PageControl->addTab(quick, QStringLiteral("Step 2 - Quick Select"));
+
+    auto *manual = new QWidget;
+    auto *manualRow = new QHBoxLayout(manual);
+    manualRow->setContentsMargins(8, 6, 8, 6);
+    auto *form3 = new QFormLayout;
+    form3->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    CatLinkEdit = new QLineEdit(manual);
+    CatLinkEdit->setObjectName(QStringLiteral("CatLinkEdit"));
+    CatNameLabel = new QLabel(QStringLiteral("none"), manual);
+    CatNameLabel->setObjectName(QStringLiteral("CatNameLabel"));
+    auto *linkLabel = new QLabel(QStringLiteral("Category &link:"), manual);
+    linkLabel->setBuddy(CatLinkEdit);
+    form3->addRow(linkLabel, CatLinkEdit);
+    form3->addRow(new QLabel(QStringLiteral("Category name:"), manual), CatNameLabel);
+    manualRow->addLayout(form3, 1);
+    auto *manualButtons = new QVBoxLayout;
+    ViewCategoriesBtn = makeButton(manual, QStringLiteral("ViewCategoriesBtn"),
+                                   QStringLiteral("Categories"), QSize(80, 25));
+    ClearCatsBtn = makeButton(manual, QStringLiteral("ClearCatsBtn"), QStringLiteral("Clear"),
+                              QSize(80, 25));
+    manualButtons->addWidget(ViewCategoriesBtn);
+    manualButtons->addWidget(ClearCatsBtn);
+    manualButtons->addStretch(1);
+    manualRow->addLayout(manualButtons);
+    Step2PageControl->addTab(manual, QStringLiteral("Step 2 - Manual Select"));
+    Step2PageControl->setCurrentIndex(0);
+    row->addWidget(Step2PageControl, 1);
+
+    for (QComboBox *combo : {AmazonSiteCB, AmazonSourceCB, CategoriesCB, SubCategoriesCB}) {
+        combo->setEditable(false);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+    m_sourceSelector = std::make_unique<ComboSelector>(AmazonSourceCB);
+    m_categorySelector = std::make_unique<ComboSelector>(CategoriesCB);
+    m_subCategorySelector = std::make_unique<ComboSelector>(SubCategoriesCB);
+    m_selectionChain = std::make_unique<SelectionChain>(*m_sourceSelector, *m_categorySelector,
+                                                        *m_subCategorySelector);
+    connect(AmazonSiteCB, &QComboBox::currentIndexChanged, this, &TMainForm::AmazonSiteCBChange);
+    connect(AmazonSourceCB, &QComboBox::currentIndexChanged, this,
+            &TMainForm::AmazonSourceCBChange);
+    connect(CategoriesCB, &QComboBox::currentIndexChanged, this, &TMainForm::CategoriesCBChange);
+    connect(ClearCatsBtn, &QPushButton::clicked, this, &TMainForm::ClearCatsBtnClick);
+
+    notYetBound(ViewCategoriesBtn);
+    return Panel2;
+}
+
+QWidget *TMainForm::buildDataPanel()
+{
+    DataPanel = new QWidget(this);
+    DataPanel->setObjectName(QStringLiteral("DataPanel"));
+    auto *box = new QVBoxLayout(DataPanel);
+    box->setContentsMargins(dataMargin, dataMargin, dataMargin, dataMargin);
+
+    m_dataGrid.setFixedRows(1);
+    m_model = new GridModel(m_dataGrid, this);
+    DataGrid = new GridView(DataPanel);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setGridModel(m_model);
+    box->addWidget(DataGrid);
+
+    connect(DataGrid->gridHeader(), &QHeaderView::sectionClicked, this,
+            &TMainForm::DataGridHeaderClick);
+    connect(DataGrid->gridHeader(), &GridHeader::dropDownClicked, this,
+            &TMainForm::DataGridFixedDropDownClick);
+    connect(DataGrid, &GridView::linkClicked, this,
+            [this](const QString &address) { m_host.openUrl(address); });
+    connect(DataGrid, &GridView::widthChanged, this, [this](int oldWidth, int newWidth) {
+        // The layout passes of the first showing are no resize of the window.
+        if (!m_trackResizes)
+            return;
+        FormCanResize(oldWidth);
+        FormResize(newWidth);
+    });
+    connect(DataGrid, &QWidget::customContextMenuRequested, this, &TMainForm::showGridMenu);
+
+    // The item count follows every change of the rows.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TMainForm::DataGridDrawCell);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TMainForm::DataGridDrawCell);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::DataGridDrawCell);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TMainForm::DataGridDrawCell);
+    return DataPanel;
+}
+
+QWidget *TMainForm::buildButtonBar()
+{
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(buttonBarHeight);
+    auto *row = new QHBoxLayout(Panel3);
+    row->setContentsMargins(dataMargin, 0, dataMargin, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    const QSize size(80, 33);
+    DataFindBtn = makeButton(Panel3, QStringLiteral("DataFindBtn"), QStringLiteral("Find"), size);
+    DataClearBtn = makeButton(Panel3, QStringLiteral("DataClearBtn"), QStringLiteral("Clear"), size);
+    DataFiltersBtn = makeButton(Panel3, QStringLiteral("DataFiltersBtn"), QStringLiteral("Filters"), size);
+    DataClearFiltersBtn =
+        makeButton(Panel3, QStringLiteral("DataClearFiltersBtn"), QStringLiteral("Clear"), size);
+    DataClearFiltersBtn->setToolTip(QStringLiteral("Clear all filters"));
+    DataClearBtn->setToolTip(QStringLiteral("Clear all data"));
+    for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn}) {
+        row->addWidget(b);
+        notYetBound(b);
+    }
+    return Panel3;
+}
+
+void TMainForm::buildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("MainStatusBar"));
+    bar->setFixedHeight(statusBarHeight);
+    bar->setSizeGripEnabled(true);
+    StatusPanel0 = new QLabel(bar);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(statusPanelWidth);
+    StatusPanel1 = new QLabel(bar);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setFixedWidth(statusPanelWidth);
+    StatusPanel2 = new QWidget(bar);
+    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
+    auto *p2 = new QHBoxLayout(StatusPanel2);
+    p2->setContentsMargins(0, 2, 0, 2);
+    ProgressBar1 = new QProgressBar(StatusPanel2);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    p2->addWidget(ProgressBar1);
+    bar->addWidget(StatusPanel0);
+    bar->addWidget(StatusPanel1);
+    bar->addWidget(StatusPanel2, 1);
+    setStatusBar(bar);
+}
+
+void TMainForm::buildGridMenu()
+{
+    GridPopup = new QMenu(this);
+    GridPopup->setObjectName(QStringLiteral("GridPopup"));
+    auto add = [this](const char *name, const QString &caption) {
+        QAction *a = GridPopup->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    // Row commands arrive with their own handlers; until then they are visibly unavailable.
+    add("Copyselecteditems1", QStringLiteral("Copy selected items"))->setEnabled(false);
+    add("Copyselectedproductlinks1", QStringLiteral("Copy selected product links"))->setEnabled(false);
+    add("Copyselectedreviewlinks1", QStringLiteral("Copy selected review links"))->setEnabled(false);
+    GridPopup->addSeparator();
+    add("SearchGoogleforselectedproduct1", QStringLiteral("Search Google"))->setEnabled(false);
+    add("Googlekeywordtool1", QStringLiteral("Google keyword tool"))->setEnabled(false);
+    GridPopup->addSeparator();
+    add("MenuItem1", QStringLiteral("Delete selected row(s)"))->setEnabled(false);
+    GridPopup->addSeparator();
+    connect(add("Resetcolumnwidths1", QStringLiteral("Reset column widths")), &QAction::triggered,
+            this, &TMainForm::Resetcolumnwidths1Click);
+    ColAutoResizeMI = add("ColAutoResizeMI", QStringLiteral("Column auto-resizing"));
+    ColAutoResizeMI->setCheckable(true);
+    ColAutoResizeMI->setChecked(true);
+    // The action flips its own tick; ColAutoResizeMIClick is the handler for callers without one.
+}
+
+void TMainForm::showGridMenu(const QPoint &pos)
+{
+    GridPopup->popup(DataGrid->viewport()->mapToGlobal(pos));
+}
+
+void TMainForm::placeRibbonPictures()
+{
+    const int top = MainRibbon->y();
+    FacebookImage->move(sharePicturesLeft, top + 6);
+    TwitterImage->move(sharePicturesLeft, top + 6 + FacebookImage->height() + 4);
+    TopLogo->move(width() - TopLogo->width() - logoRightMargin, top + (MainRibbon->height() - TopLogo->height()) / 2);
+    for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
+                       static_cast<QWidget *>(TopLogo)})
+        w->raise();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeRibbonPictures();
+}
+
+} // namespace tallyglass

@@ -1,0 +1,90 @@
+// Start, Abort and one page of the run, and the storefront, list and category selectors.
+
+#include "MainFrm.h"
+
+#include "AnalysisRun.h"
+#include "Extractor.h"
+#include "ProgramValues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace tallyglass {
+
+void TMainForm::GoBtnClick()
+{
+    if (m_running)
+        return; // Start is disabled during a run; a queued click must not start a second one
+    RunChoices choices;
+    choices.siteIndex = AmazonSiteCB->currentIndex();
+    choices.sourceIndex = AmazonSourceCB->currentIndex();
+    choices.step2Page = Step2PageControl->currentIndex();
+    for (int i = 0; i < m_categorySelector->count(); ++i)
+        choices.categoryItems << m_categorySelector->item(i);
+    choices.categoryIndex = CategoriesCB->currentIndex();
+    choices.subCategoryItem = m_subCategorySelector->selectedItem();
+    choices.allCategories = AllCatsCB->isChecked();
+    choices.linkText = CatLinkEdit->text();
+    try {
+        runAnalysis(choices, m_host, [this](const QString &curl, const QString &category) {
+            ExtractAmazonItems(curl, category);
+        });
+    } catch (const std::exception &e) {
+        // The rows read before the error stay; the window is back to idle already.
+        m_host.showWarning(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::AbortBtnClick()
+{
+    abort = 1;
+}
+
+void TMainForm::ExtractAmazonItems(const QString &curl, const QString &category)
+{
+    const ListPage page =
+        tallyglass::ExtractAmazonItems(m_dataGrid, curl, category, AmazonSiteCB->currentText(),
+                                       QString(QLocale::system().decimalPoint()));
+    if (category.isEmpty())
+        CatNameLabel->setText(page.category);
+}
+
+void TMainForm::setRunning(bool running)
+{
+    m_running = running;
+    Step1PageControl->setEnabled(!running);
+    Step2PageControl->setEnabled(!running);
+    AbortBtn->setEnabled(running);
+    GoBtn->setEnabled(!running);
+    ProgressBar1->setVisible(running);
+}
+
+void TMainForm::AmazonSiteCBChange()
+{
+    m_selectionChain->siteChanged(AmazonSiteCB->currentIndex());
+}
+
+void TMainForm::AmazonSourceCBChange()
+{
+    m_selectionChain->sourceChanged(AmazonSiteCB->currentIndex(), AmazonSourceCB->currentIndex());
+}
+
+void TMainForm::CategoriesCBChange()
+{
+    m_selectionChain->categoryChanged(AmazonSiteCB->currentIndex(), CategoriesCB->currentIndex());
+}
+
+void TMainForm::ClearCatsBtnClick()
+{
+    // Both fields end up empty; the label does not go back to "none".
+    CatLinkEdit->clear();
+    CatNameLabel->clear();
+}
+
+} // namespace tallyglass
