@@ -5,6 +5,18 @@
 
 namespace tallyglass {
 
+void StringGrid::addObserver(GridObserver *observer)
+{
+    if (observer && std::find(m_observers.list.begin(), m_observers.list.end(), observer)
+                        == m_observers.list.end())
+        m_observers.list.push_back(observer);
+}
+
+void StringGrid::removeObserver(GridObserver *observer)
+{
+    std::erase(m_observers.list, observer);
+}
+
 StringGrid::StringGrid(int colCount, int rowCount)
 {
     setColCount(colCount);
@@ -43,16 +55,14 @@ void StringGrid::setColCount(int count)
     count = qMax(0, count);
     if (count == m_colCount)
         return;
-    if (m_observer)
-        m_observer->gridAboutToReset();
+    notify([&](GridObserver &o) { o.gridAboutToReset(); });
     m_colCount = count;
     m_colWidths.resize(size_t(count), defaultColWidth);
     for (Row &r : m_rows) {
         r.cells.resize(count);
         r.colours.removeIf([count](const auto &it) { return it.key() >= count; });
     }
-    if (m_observer)
-        m_observer->gridReset();
+    notify([&](GridObserver &o) { o.gridReset(); });
 }
 
 void StringGrid::setRowCount(int count)
@@ -60,24 +70,20 @@ void StringGrid::setRowCount(int count)
     count = qMax(0, count);
     const int old = rowCount();
     if (count > old) {
-        if (m_observer)
-            m_observer->rowsAboutToBeInserted(old, count - 1);
+        notify([&](GridObserver &o) { o.rowsAboutToBeInserted(old, count - 1); });
         for (int i = old; i < count; ++i) {
             m_rows.push_back(makeRow());
             if (m_hiddenCount)
                 m_present.push_back(int(m_rows.size() - 1));
         }
-        if (m_observer)
-            m_observer->rowsInserted();
+        notify([&](GridObserver &o) { o.rowsInserted(); });
     } else if (count < old) {
-        if (m_observer)
-            m_observer->rowsAboutToBeRemoved(count, old - 1);
+        notify([&](GridObserver &o) { o.rowsAboutToBeRemoved(count, old - 1); });
         // Rows present beyond `count` go; hidden rows among them stay hidden.
         for (int r = old - 1; r >= count; --r)
             m_rows.erase(m_rows.begin() + qsizetype(actual(r)));
         rebuildPresent();
-        if (m_observer)
-            m_observer->rowsRemoved();
+        notify([&](GridObserver &o) { o.rowsRemoved(); });
     }
 }
 
@@ -91,8 +97,7 @@ void StringGrid::setCell(int col, int row, const QString &text)
     if (!valid(col, row))
         return;
     at(row).cells[col] = text;
-    if (m_observer)
-        m_observer->cellChanged(col, row);
+    notify([&](GridObserver &o) { o.cellChanged(col, row); });
 }
 
 void StringGrid::clearColumn(int col)
@@ -107,8 +112,7 @@ void StringGrid::clearColumn(int col)
 
 void StringGrid::clearCells()
 {
-    if (m_observer)
-        m_observer->gridAboutToReset();
+    notify([&](GridObserver &o) { o.gridAboutToReset(); });
     // Hidden rows would come back empty; they go instead.
     std::erase_if(m_rows, [](const Row &r) { return r.hidden; });
     for (Row &r : m_rows) {
@@ -117,8 +121,7 @@ void StringGrid::clearCells()
         r.colours.clear();
     }
     rebuildPresent();
-    if (m_observer)
-        m_observer->gridReset();
+    notify([&](GridObserver &o) { o.gridReset(); });
 }
 
 int StringGrid::colWidth(int col) const
@@ -134,8 +137,7 @@ void StringGrid::setColWidth(int col, int width)
     if (m_colWidths[size_t(col)] == width)
         return;
     m_colWidths[size_t(col)] = width;
-    if (m_observer)
-        m_observer->columnWidthChanged(col);
+    notify([&](GridObserver &o) { o.columnWidthChanged(col); });
 }
 
 int StringGrid::rowHeight(int row) const
@@ -148,8 +150,7 @@ void StringGrid::setRowHeight(int row, int height)
     if (row < 0 || row >= rowCount())
         return;
     at(row).height = qMax(0, height);
-    if (m_observer)
-        m_observer->rowHeightChanged(row);
+    notify([&](GridObserver &o) { o.rowHeightChanged(row); });
 }
 
 bool StringGrid::hasOwnFormat(int col, int row) const
@@ -167,8 +168,7 @@ void StringGrid::setCellColour(int col, int row, int colour)
     if (!valid(col, row))
         return;
     at(row).colours.insert(col, colour);
-    if (m_observer)
-        m_observer->cellChanged(col, row);
+    notify([&](GridObserver &o) { o.cellChanged(col, row); });
 }
 
 void StringGrid::addRow()
@@ -179,35 +179,30 @@ void StringGrid::addRow()
 void StringGrid::insertRow(int row)
 {
     row = std::clamp(row, 0, rowCount());
-    if (m_observer)
-        m_observer->rowsAboutToBeInserted(row, row);
+    notify([&](GridObserver &o) { o.rowsAboutToBeInserted(row, row); });
     const size_t pos = row < rowCount() ? actual(row) : m_rows.size();
     m_rows.insert(m_rows.begin() + qsizetype(pos), makeRow());
     if (m_hiddenCount)
         rebuildPresent();
-    if (m_observer)
-        m_observer->rowsInserted();
+    notify([&](GridObserver &o) { o.rowsInserted(); });
 }
 
 void StringGrid::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    if (m_observer)
-        m_observer->rowsAboutToBeRemoved(row, row);
+    notify([&](GridObserver &o) { o.rowsAboutToBeRemoved(row, row); });
     m_rows.erase(m_rows.begin() + qsizetype(actual(row)));
     if (m_hiddenCount)
         rebuildPresent();
-    if (m_observer)
-        m_observer->rowsRemoved();
+    notify([&](GridObserver &o) { o.rowsRemoved(); });
 }
 
 void StringGrid::applyDataRowOrder(const std::vector<int> &order)
 {
     const int first = qMin(m_fixedRows, rowCount());
     Q_ASSERT(order.size() == size_t(rowCount() - first));
-    if (m_observer)
-        m_observer->gridAboutToReset();
+    notify([&](GridObserver &o) { o.gridAboutToReset(); });
     // Hidden rows keep their places; the rows present are reordered among theirs, in place,
     // one cycle of the permutation at a time.
     std::vector<bool> done(order.size(), false);
@@ -227,8 +222,7 @@ void StringGrid::applyDataRowOrder(const std::vector<int> &order)
             slot = from;
         }
     }
-    if (m_observer)
-        m_observer->gridReset();
+    notify([&](GridObserver &o) { o.gridReset(); });
 }
 
 void StringGrid::sortDataRows(const std::function<bool(int, int)> &less)
@@ -257,14 +251,12 @@ void StringGrid::setFilterActive(bool on)
 {
     if (!on && !m_filterActive)
         return;
-    if (m_observer)
-        m_observer->gridAboutToReset();
+    notify([&](GridObserver &o) { o.gridAboutToReset(); });
     m_filterActive = on;
     for (size_t r = 0; r < m_rows.size(); ++r)
         m_rows[r].hidden = on && int(r) >= m_fixedRows && !rowPasses(m_rows[r]);
     rebuildPresent();
-    if (m_observer)
-        m_observer->gridReset();
+    notify([&](GridObserver &o) { o.gridReset(); });
 }
 
 } // namespace tallyglass

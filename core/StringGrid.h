@@ -59,8 +59,10 @@ public:
 
     StringGrid(int colCount = 5, int rowCount = 5);
 
-    // The observer is not owned; pass nullptr to detach.
-    void setObserver(GridObserver *observer) { m_observer = observer; }
+    // Observers are not owned and are told in the order they were added. An observer must be
+    // removed before it goes away.
+    void addObserver(GridObserver *observer);
+    void removeObserver(GridObserver *observer);
 
     int colCount() const { return m_colCount; }
     void setColCount(int count);
@@ -151,7 +153,22 @@ private:
     FilterTest m_filterTest;
     bool m_filterActive = false;
 
-    GridObserver *m_observer = nullptr;
+    template<typename F>
+    void notify(F &&call)
+    {
+        for (GridObserver *o : m_observers.list)
+            call(*o);
+    }
+
+    // A copy of a grid is a grid of its own: it starts without observers.
+    struct Observers
+    {
+        std::vector<GridObserver *> list;
+        Observers() = default;
+        Observers(const Observers &) {}
+        Observers &operator=(const Observers &) { return *this; }
+    };
+    Observers m_observers;
 };
 
 } // namespace tallyglass

@@ -56,12 +56,12 @@ QString GridModel::displayText(const QString &cellText)
 
 GridModel::GridModel(StringGrid &grid, QObject *parent) : QAbstractTableModel(parent), m_grid(grid)
 {
-    m_grid.setObserver(this);
+    m_grid.addObserver(this);
 }
 
 GridModel::~GridModel()
 {
-    m_grid.setObserver(nullptr);
+    m_grid.removeObserver(this);
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const

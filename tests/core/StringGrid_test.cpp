@@ -184,8 +184,9 @@ TEST(StringGrid, HiddenRowsReturnAfterRowsWereDeletedMeanwhile)
 TEST(StringGrid, ObserverSeesBalancedNotifications)
 {
     StringGrid g(2, 2);
-    RecordingObserver obs;
-    g.setObserver(&obs);
+    RecordingObserver obs, second;
+    g.addObserver(&obs);
+    g.addObserver(&second);
     g.addRow();
     g.setCell(1, 2, QStringLiteral("x"));
     g.removeRow(2);
@@ -196,5 +197,11 @@ TEST(StringGrid, ObserverSeesBalancedNotifications)
                                     QStringLiteral("removed"), QStringLiteral("ins 2-3"),
                                     QStringLiteral("inserted"), QStringLiteral("aboutToReset"),
                                     QStringLiteral("reset")}));
-    g.setObserver(nullptr);
+    EXPECT_EQ(second.log, obs.log);
+    g.removeObserver(&second);
+    const StringGrid copy = g; // a copy tells nobody
+    StringGrid(copy).addRow();
+    g.addRow();
+    EXPECT_EQ(second.log.size(), obs.log.size() - 2);
+    g.removeObserver(&obs);
 }
