@@ -447,4 +447,34 @@ QString GetCategoryFromTitle(const QString &str)
     return deletesub(QStringLiteral("amp;"), s);
 }
 
+bool isEmptyTable(const StringGrid &TheGrid)
+{
+    return TheGrid.rowCount() == 2 && TheGrid.cell(0, 1).isEmpty();
+}
+
+QString emptyTableMessage()
+{
+    return QStringLiteral("Table is empty.");
+}
+
+int DeleteGridRows(StringGrid &TheGrid, const std::function<bool(int row)> &rowSelected)
+{
+    if (isEmptyTable(TheGrid)) {
+        ShowWarningMessage(emptyTableMessage());
+        return 0;
+    }
+    int removed = 0;
+    for (int row = TheGrid.rowCount() - 1; row >= 1; --row) {
+        if (rowSelected(row)) {
+            TheGrid.removeRow(row);
+            ++removed;
+        }
+    }
+    // Rows that a filter hides still count as data: only a grid that has really lost all of
+    // them gets its empty data row back.
+    if (TheGrid.rowCount() == 1 && TheGrid.hiddenRowCount() == 0)
+        TheGrid.addRow();
+    return removed;
+}
+
 } // namespace tallyglass

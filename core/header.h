@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace tallyglass {
 
 class StringGrid;
@@ -57,6 +59,18 @@ int GetColIndex(const StringGrid &TheGrid, const QString &ColTitle);
 
 // Category name shown in a list page's title; empty for a list's all-categories page.
 QString GetCategoryFromTitle(const QString &str);
+
+// The check of the commands that need a product to act on: exactly two rows present and cell
+// (0, 1) empty.
+bool isEmptyTable(const StringGrid &TheGrid);
+// "Table is empty."
+QString emptyTableMessage();
+
+// Removes, from the last row present up to row 1, every row for which `rowSelected` (given the
+// row number at the start) is true; hidden rows are not touched. On an empty table it shows
+// "Table is empty." and removes nothing. A grid never loses its last data row: when every row
+// went, it is left with its header and one empty data row. Returns the number of rows removed.
+int DeleteGridRows(StringGrid &TheGrid, const std::function<bool(int row)> &rowSelected);
 
 // ---- Building blocks shared with the extractor and the sort keys ----
 

@@ -1,4 +1,5 @@
 #include "header.h"
+#include "RecordingHost.h"
 #include "StringGrid.h"
 
 #include <gtest/gtest.h>
@@ -278,4 +279,74 @@ TEST(HostileInput, HelpersFinishOnDegenerateTexts)
         EXPECT_DOUBLE_EQ(StripNumber(s), -1);
         EXPECT_LE(GetCategoryFromTitle(s).size(), s.size() + 1);
     }
+}
+
+namespace {
+
+// A grid of a header and `rows` data rows whose column 0 reads r1, r2, …
+StringGrid numberedGrid(int rows)
+{
+    StringGrid g(3, rows + 1);
+    g.setCell(0, 0, QStringLiteral("head"));
+    for (int r = 1; r <= rows; ++r)
+        g.setCell(0, r, QStringLiteral("r%1").arg(r));
+    return g;
+}
+
+QStringList column0(const StringGrid &g)
+{
+    QStringList out;
+    for (int r = 1; r < g.rowCount(); ++r)
+        out << g.cell(0, r);
+    return out;
+}
+
+} // namespace
+
+TEST(DeleteGridRows, RemovesSelectedRowsAndKeepsOneDataRow)
+{
+    struct Case
+    {
+        const char *name;
+        int rows;
+        QList<int> selected;
+        const char *remaining; // column 0 of the data rows, joined by ","
+        int removed;
+    };
+    const Case cases[] = {
+        {"rows 2 and 4", 5, {2, 4}, "r1,r3,r5", 2},
+        {"every row", 3, {1, 2, 3}, "", 3},
+        {"nothing selected", 2, {}, "r1,r2", 0},
+    };
+    testing_support::RecordingHost host;
+    setCurrentHost(&host);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid g = numberedGrid(c.rows);
+        EXPECT_EQ(DeleteGridRows(g, [&](int row) { return c.selected.contains(row); }), c.removed);
+        EXPECT_EQ(column0(g).join(u','), QLatin1String(c.remaining));
+        EXPECT_EQ(g.rowCount(), qMax(2, c.rows + 1 - c.removed));
+    }
+    EXPECT_TRUE(host.warnings.isEmpty());
+
+    // An empty table is told, and nothing is asked of the selection.
+    StringGrid empty(3, 2);
+    EXPECT_TRUE(isEmptyTable(empty));
+    EXPECT_EQ(DeleteGridRows(empty, [](int) { return true; }), 0);
+    EXPECT_EQ(host.warnings, QStringList{QStringLiteral("Table is empty.")});
+    EXPECT_EQ(empty.rowCount(), 2);
+    setCurrentHost(nullptr);
+}
+
+TEST(DeleteGridRows, LeavesHiddenRowsAlone)
+{
+    StringGrid g = numberedGrid(4);
+    g.setFilterTest([](const QString &cell, const QString &) { return cell != u"r2" && cell != u"r3"; });
+    g.addFilter({0, QStringLiteral("x")});
+    g.setFilterActive(true);
+    ASSERT_EQ(column0(g).join(u','), u"r1,r4");
+    EXPECT_EQ(DeleteGridRows(g, [](int) { return true; }), 2);
+    EXPECT_EQ(g.rowCount(), 1); // only the header shows; the hidden rows are still data
+    g.setFilterActive(false);
+    EXPECT_EQ(column0(g).join(u','), u"r2,r3");
 }
