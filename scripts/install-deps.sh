@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need. Quick and silent when
-# everything is there already.
+# everything is there already. With --fuzz: also clang and libFuzzer for scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,9 @@ packages=(
   libqt6svg6 fonts-dejavu-core
   xvfb xauth x11-apps imagemagick
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,23 @@
+// Response bodies into text. The input is a Content-Type header value up to the first line feed
+// and then the body (the whole input is the body without a line feed). Each decoder gives at
+// most one UTF-16 unit per byte, so the text is never longer than the body.
+
+#include "FuzzCheck.h"
+#include "fetch.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+using namespace tallyglass;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype eol = input.indexOf('\n');
+    const QByteArray contentType = eol >= 0 ? input.first(eol) : QByteArray();
+    const QByteArray body = eol >= 0 ? input.sliced(eol + 1) : input;
+    const QString text = decodeBody(body, contentType);
+    FUZZ_CHECK(text.size() <= body.size());
+    return 0;
+}
