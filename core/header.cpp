@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cmath>
 #include <string>
-#include <string_view>
 
 namespace tallyglass {
 
@@ -30,6 +29,48 @@ bool isBlank(QChar c)
 qsizetype find(QStringView hay, QStringView needle, qsizetype from = 0)
 {
     return hay.indexOf(needle, from, Qt::CaseSensitive);
+}
+
+// The power of ten of the first non-zero digit of a number already checked by readDecimal
+// (sign, digits with at most one point, an optional exponent): 2 for "0123.4", -3 for "0.0012",
+// 0 for "1e0". Exponents are capped far beyond any double, so that they cannot overflow.
+qint64 decimalMagnitude(QStringView s)
+{
+    constexpr qint64 cap = qint64(1) << 40;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    qint64 integerDigits = 0; // digits before the point, from the first non-zero one
+    qint64 leadingZeros = 0;  // zeros after the point before the first non-zero digit
+    bool point = false;
+    bool nonZero = false;
+    for (; i < s.size() && s[i] != u'e' && s[i] != u'E'; ++i) {
+        if (s[i] == u'.') {
+            point = true;
+        } else if (!nonZero && s[i] == u'0') {
+            if (point)
+                ++leadingZeros;
+        } else {
+            nonZero = true;
+            if (!point)
+                ++integerDigits;
+        }
+        integerDigits = qMin(integerDigits, cap);
+        leadingZeros = qMin(leadingZeros, cap);
+    }
+    qint64 exponent = 0;
+    if (i < s.size()) {
+        ++i;
+        const bool negative = i < s.size() && s[i] == u'-';
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        for (; i < s.size(); ++i)
+            exponent = qMin(exponent * 10 + (s[i].unicode() - u'0'), cap);
+        if (negative)
+            exponent = -exponent;
+    }
+    const qint64 lead = integerDigits > 0 ? integerDigits - 1 : -(leadingZeros + 1);
+    return lead + exponent;
 }
 
 } // namespace
@@ -125,7 +166,7 @@ bool readDecimal(QStringView s, double &value)
     // from_chars takes no leading "+".
     const qsizetype from = s[start] == u'+' ? start + 1 : start;
     const qsizetype len = n - from;
-    char small[64];
+    char small[64] = {};
     std::string large;
     char *buf = small;
     if (len > qsizetype(sizeof small)) {
@@ -138,11 +179,12 @@ bool readDecimal(QStringView s, double &value)
     double v = 0;
     const auto res = std::from_chars(buf, buf + len, v);
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow reads as an infinite value, underflow as zero, like the platform's reader.
-        const std::string_view text(buf, size_t(len));
-        const auto e = text.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && text.find('-', e) != std::string_view::npos;
-        v = tiny ? 0.0 : (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+        // The nearest double, as strtod gives it: an infinite value on overflow, a zero of the
+        // number's sign on underflow. Which of the two it is follows from the power of ten of
+        // the first non-zero digit; the digits are not all zeros, or the number would be in range.
+        v = decimalMagnitude(QStringView(s).sliced(from)) >= 0 ? HUGE_VAL : 0.0;
+        if (negative)
+            v = -v;
     } else if (res.ec != std::errc() || res.ptr != buf + len) {
         return false;
     }
@@ -154,6 +196,10 @@ int LastPos(QStringView SubStr, QStringView S)
 {
     if (SubStr.isEmpty())
         return int(S.size());
+    // Qt 6.4 reports a one-character needle U+0000 at the end of any text; the character
+    // search has no such flaw.
+    if (SubStr.size() == 1)
+        return int(S.lastIndexOf(SubStr.front())) + 1;
     return int(S.lastIndexOf(SubStr)) + 1;
 }
 

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 using namespace tallyglass;
 
 namespace {
@@ -30,6 +34,8 @@ TEST(LastPos, FindsLastOccurrence)
     EXPECT_EQ(LastPos(u"abc", u"abc"), 1);
     EXPECT_EQ(LastPos(u"abcd", u"abc"), 0);
     EXPECT_EQ(LastPos(u"a", u""), 0);
+    EXPECT_EQ(LastPos(QStringView(u"\0", 1), u"abc"), 0); // a zero character is a character
+    EXPECT_EQ(LastPos(QStringView(u"\0", 1), QStringView(u"a\0b", 3)), 2);
 }
 
 TEST(ParseITags, InnerHtmlOfFirstElement)
@@ -152,11 +158,25 @@ TEST(StripHTML, RemovesTagsUntilAStrayCloser)
 
 TEST(StripNumber, ReadsWholeTextAsNumber)
 {
+    // Beyond the range of a double the value is still the nearest one, as strtod reads it.
+    const std::string zeros(400, '0');
+    const auto strtodOf = [](const std::string &s) { return std::strtod(s.c_str(), nullptr); };
     const struct
     {
-        const char *input;
+        std::string input;
         double expected;
     } cases[] = {
+        {"0." + zeros + "1e5", 0.0},            // tiny, whatever the exponent's sign
+        {"1" + zeros + "e-1", HUGE_VAL},        // huge despite the "-" after the "e"
+        {"1" + zeros + "e-300", strtodOf("1" + zeros + "e-300")}, // back in range
+        {"-1e400", -HUGE_VAL},
+        {"1e-400", 0.0},
+        {"-0." + zeros + "1", -0.0},
+        {"0.000" + zeros + "e999", 0.0},        // zero stays zero
+        {"1e99999999999999999999", HUGE_VAL},   // an exponent beyond any integer type
+        {"1e-99999999999999999999", 0.0},
+        {"4.9e-324", strtodOf("4.9e-324")},     // the smallest subnormal
+        {"1.7976931348623158e308", strtodOf("1.7976931348623158e308")},
         {"12.50", 12.5},  {"1,250", -1},  {" 7", 7},        {"7 ", -1},   {"", -1},
         {"NA", -1},       {"+3", 3},      {"-2.5", -2.5},   {"1e3", 1000}, {"1e", -1},
         {".5", 0.5},      {"5.", 5},      {".", -1},        {"1.2.3", -1}, {"inf", -1},
@@ -166,7 +186,9 @@ TEST(StripNumber, ReadsWholeTextAsNumber)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_DOUBLE_EQ(StripNumber(S(c.input)), c.expected);
+        const double value = StripNumber(S(c.input.c_str()));
+        EXPECT_DOUBLE_EQ(value, c.expected);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.expected));
     }
 }
 
