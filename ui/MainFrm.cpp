@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "GridChangeWatcher.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
@@ -67,6 +68,9 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    // The item count and the emptied status texts follow every change of the grid, as they
+    // would follow every paint of it.
+    m_gridWatcher = std::make_unique<GridChangeWatcher>(m_dataGrid, [this] { DataGridDrawCell(); });
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
     m_host.setRunningHandler([this](bool running) { setRunning(running); });

@@ -28,6 +28,7 @@ class QToolButton;
 namespace tallyglass {
 
 class ClickableLabel;
+class GridChangeWatcher;
 class GridModel;
 class GridView;
 class RibbonBar;
@@ -158,6 +159,8 @@ private:
     QLabel *StatusPanel1 = nullptr;
     QWidget *StatusPanel2 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
+
+    std::unique_ptr<GridChangeWatcher> m_gridWatcher;
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;

@@ -44,6 +44,7 @@ void TMainForm::DataGridDrawCell()
 {
     const ProductTable::ItemCount count = ProductTable::itemCount(m_dataGrid);
     StatusPanel0->setText(count.text);
+    // Panel 2 has no text of its own to empty: it only carries the run's progress bar.
     if (count.clearOtherPanels)
         StatusPanel1->clear();
 }

@@ -264,12 +264,6 @@ QWidget *TMainForm::buildDataPanel()
         FormResize(newWidth);
     });
     connect(DataGrid, &QWidget::customContextMenuRequested, this, &TMainForm::showGridMenu);
-
-    // The item count follows every change of the rows.
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TMainForm::DataGridDrawCell);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TMainForm::DataGridDrawCell);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TMainForm::DataGridDrawCell);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &TMainForm::DataGridDrawCell);
     return DataPanel;
 }
 

@@ -69,6 +69,8 @@ void WindowHost::setProgress(int position, int maximum)
     if (!m_progress)
         return;
     if (maximum < 0) {
+        // Back to the start as well, or the next run would first show where this one ended.
+        m_progress->setValue(qBound(m_progress->minimum(), position, m_progress->maximum()));
         m_progress->hide();
         return;
     }

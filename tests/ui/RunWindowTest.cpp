@@ -244,6 +244,10 @@ private Q_SLOTS:
         QVERIFY(m_form->dataGrid().cell(product::LinkMark, 1).isEmpty());
         for (const WindowState &s : m_seen) // page 1 only; the run stopped before page 2
             QVERIFY2(s.status.isEmpty() || s.status == u"Processing page 1 of 5", qPrintable(s.status));
+        // The grid is still empty: its next change of any kind (here a column's width, as a
+        // drag or a resize of the window sets it) empties the run's status text.
+        m_form->dataGrid().setColWidth(product::Title, 120);
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QString());
 
         m_asked.clear();
         QCOMPARE(clickStart().size(), size_t(5));
@@ -343,6 +347,7 @@ private:
     {
         QCOMPARE(find<QLabel>("StatusPanel1")->text(), QStringLiteral("Done"));
         QVERIFY(find<QProgressBar>("ProgressBar1")->isHidden());
+        QCOMPARE(find<QProgressBar>("ProgressBar1")->value(), 0); // the next run starts at 0
         QVERIFY(find<QToolButton>("GoBtn")->isEnabled());
         QVERIFY(!find<QToolButton>("AbortBtn")->isEnabled());
         QVERIFY(find<QTabWidget>("Step1PageControl")->isEnabled());
