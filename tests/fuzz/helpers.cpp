@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString tag = asciiLower(t.left(16));
     FUZZ_CHECK(ParseITags(s, tag).size() <= s.size());
     FUZZ_CHECK(MyTrim(s).size() <= s.size());
-    FUZZ_CHECK(ParseOutData(s).size() <= s.size());
+    // Pieces that all run to the same "<" repeat text, so the result may outgrow the input,
+    // but only up to its cap.
+    FUZZ_CHECK(ParseOutData(s).size() <= (qsizetype(1) << 24));
     FUZZ_CHECK(StripHTML(s).size() <= s.size());
     (void)GetCategoryFromTitle(s);
 

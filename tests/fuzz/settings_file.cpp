@@ -8,6 +8,7 @@
 #include "IniFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,7 +65,10 @@ QByteArray read(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // Every write is synced to disk; memory-backed storage keeps that cheap.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                                         : QDir::tempPath())
+                             + QStringLiteral("/tallyglass-fuzz-XXXXXX"));
     FUZZ_CHECK(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("tallyglass.ini"));
 
