@@ -119,6 +119,10 @@ enum class Ties { ToEven, AwayFromZero };
 // decimal half (25.005 is stored as 25.00499…) is rounded as the half it stands for.
 double roundDecimal(double x, int decimals, Ties ties)
 {
+    // From 2^52 on every double is a whole number: nothing to round, and scaling a value near
+    // the top of the range would overflow into infinity.
+    if (std::fabs(x) >= 0x1p52)
+        return x;
     const double scale = std::pow(10.0, decimals);
     const double scaled = x * scale;
     const double down = std::floor(scaled);

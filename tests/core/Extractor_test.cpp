@@ -4,8 +4,11 @@
 #include "ProgramValues.h"
 #include "RecordingHost.h"
 #include "StringGrid.h"
+#include "header.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QString>
 
@@ -180,6 +183,26 @@ TEST_F(ExtractorTest, ProductFieldsAndDerivedValues)
                                    : QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/B000000001\">")
                                          + reviews + QStringLiteral("</a>"));
     }
+}
+
+// Prices near the top of a double's range: the derived values are still plain numbers with
+// two decimals, never "inf" from rounding.
+TEST_F(ExtractorTest, HugePricesGiveNumbersNotInfinity)
+{
+    ProductSpec p = ProductSpec::numbered(1);
+    p.listPrice = QStringLiteral("$1") + QString(307, u'0');
+    p.salePrice = QStringLiteral("$5") + QString(307, u'0');
+    const ListPage page = readUs(pageWith(p));
+    ASSERT_EQ(page.rows.size(), 1u);
+    const ProductRow &row = page.rows[0];
+    const auto near = [](const QString &text, double expected) {
+        double value = 0;
+        return text.endsWith(QStringLiteral(".00")) && readDecimal(text, value)
+               && std::fabs(value - expected) <= std::fabs(expected) * 1e-15;
+    };
+    EXPECT_TRUE(near(row[product::Savings], 1e307 - 5e307)) << row[product::Savings].toStdString();
+    EXPECT_TRUE(near(row[product::Comm], 0.04 * 5e307)) << row[product::Comm].toStdString();
+    EXPECT_EQ(row[product::SavingsPercent], QStringLiteral("-400"));
 }
 
 TEST_F(ExtractorTest, DaysTextWithoutDaysRunsToTheNextDaysInThePiece)
