@@ -1,6 +1,8 @@
 #include "BringToFront.h"
 #include "CheckPrevious.h"
 #include "MainFrm.h"
+#include "RecoveryJournal.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -51,7 +53,14 @@ int main(int argc, char *argv[])
     std::unique_ptr<QObject> raiseListener =
         tallyglass::StartRaiseListener([&MainForm] { return tallyglass::BringToFront(MainForm); });
     MainForm.show();
+    // The system's requests to end close the window the normal way, without the close question.
+    std::unique_ptr<QObject> signalWatch =
+        tallyglass::WatchTerminationSignals([&MainForm] { MainForm.closeForSignal(); });
+    // Rows of a session that did not end normally are offered back; from here on the grid's
+    // rows survive a crash. One journal per executable, keyed as the guard keys it.
+    MainForm.openRecoveryJournal(tallyglass::RecoveryJournal::pathFor(tallyglass::MappingName()));
     const int rc = QApplication::exec();
+    signalWatch.reset();
     raiseListener.reset();
     tallyglass::setCurrentHost(nullptr);
     tallyglass::CheckPreviousExit();

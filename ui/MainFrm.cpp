@@ -4,6 +4,7 @@
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
+#include "RecoveryJournal.h"
 #include "SystemInfo.h"
 #include "ClickableLabel.h"
 #include "GridHeader.h"
@@ -21,6 +22,8 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace tallyglass {
 
@@ -133,7 +136,7 @@ void TMainForm::CloseBtnClick()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_dataGrid.cell(1, 0).isEmpty() && !m_dataGrid.cell(1, 1).isEmpty()
+    if (!m_closingForSignal && !m_dataGrid.cell(1, 0).isEmpty() && !m_dataGrid.cell(1, 1).isEmpty()
         && m_host.askYesNo(closeQuestion)) {
         event->ignore(); // stay open so that the table can be saved
         return;
@@ -141,9 +144,22 @@ void TMainForm::closeEvent(QCloseEvent *event)
     const QString error =
         IniFile(SoftIniFile).writeString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"),
                                          WorkingDir);
-    // A settings file that cannot be written must not keep the user from closing.
-    if (!error.isEmpty())
-        m_host.showWarning(error);
+    // A settings file that cannot be written must not keep the user from closing; nobody is
+    // there to answer a message while the system ends the program.
+    if (!error.isEmpty()) {
+        if (m_closingForSignal)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        else
+            m_host.showWarning(error);
+    }
+    // A normal close ends the session with nothing to recover; on a signal the rows that no
+    // file has stay for the next start.
+    if (m_journal) {
+        if (m_closingForSignal)
+            m_journal->flush();
+        else
+            m_journal->discard();
+    }
     abort = 1; // a run still going on stops at its next test
     event->accept();
 }

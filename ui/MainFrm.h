@@ -31,6 +31,7 @@ class ClickableLabel;
 class GridChangeWatcher;
 class GridModel;
 class GridView;
+class RecoveryJournal;
 class RibbonBar;
 
 class TMainForm : public QMainWindow
@@ -87,6 +88,18 @@ public:
     void AmazonSourceCBChange();
     void CategoriesCBChange();
     void ClearCatsBtnClick();
+
+    // The recovery journal of the results grid: offers back the rows of a session that did not
+    // end normally (through the host's question), then follows the grid in the file at `path`.
+    // Call once, after the window is shown.
+    void openRecoveryJournal(const QString &path);
+    RecoveryJournal *recoveryJournal() const { return m_journal.get(); }
+    // For the commands that save the grid to a file, and that load one into it.
+    void journalSaved();
+    void journalRewrite();
+    // Closes as on a termination signal: no question; the settings file is written and rows
+    // no file has stay in the journal for the next start.
+    void closeForSignal();
 
     // Grid context menu.
     void Resetcolumnwidths1Click();
@@ -161,6 +174,8 @@ private:
     QProgressBar *ProgressBar1 = nullptr;
 
     std::unique_ptr<GridChangeWatcher> m_gridWatcher;
+    std::unique_ptr<RecoveryJournal> m_journal;
+    bool m_closingForSignal = false;
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;

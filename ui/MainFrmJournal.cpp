@@ -1,0 +1,49 @@
+// The recovery journal of the results grid and the close on a termination signal.
+
+#include "MainFrm.h"
+
+#include "RecoveryJournal.h"
+
+#include <QTimer>
+
+namespace tallyglass {
+
+void TMainForm::openRecoveryJournal(const QString &path)
+{
+    if (m_journal)
+        return;
+    // The question comes before the journal follows the grid, so that the rows of the last
+    // session are not overwritten by this one's before the user has answered.
+    const int restored = offerRecovery(path, m_host, m_dataGrid);
+    m_journal = std::make_unique<RecoveryJournal>(m_dataGrid, path, [this] {
+        // One flush per turn of the event loop: a run turns it after every page and between
+        // products, so rows reach the file as they come without a write per cell.
+        QTimer::singleShot(0, this, [this] {
+            if (m_journal)
+                m_journal->flush();
+        });
+    });
+    if (restored > 0)
+        m_journal->rewrite(); // the restored rows are still in no file but the journal
+}
+
+void TMainForm::journalSaved()
+{
+    if (m_journal)
+        m_journal->saved();
+}
+
+void TMainForm::journalRewrite()
+{
+    if (m_journal)
+        m_journal->rewrite();
+}
+
+void TMainForm::closeForSignal()
+{
+    m_closingForSignal = true;
+    if (!close())
+        m_closingForSignal = false;
+}
+
+} // namespace tallyglass
