@@ -2,7 +2,9 @@
 // each) read from a loopback storefront that waits 20 ms before every reply, through the same run,
 // fetcher and extractor as the window, with a headless host that lets events run. The storefront
 // alone accounts for 165 × 20 ms = 3.3 s; the run should add at most a quarter to that
-// (counter "vs_storefront" ≤ 1.25).
+// (counter "vs_storefront" ≤ 1.25). With the argument 1 the recovery journal follows the grid
+// as in the window (a flush at every turn of the event loop); its run should take at most 1.05
+// times the run without it (argument 0).
 
 #include "AnalysisRun.h"
 #include "CategorySelector.h"
@@ -11,15 +13,19 @@
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
+#include "RecoveryJournal.h"
 #include "SelectionChain.h"
 #include "StringGrid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -75,16 +81,32 @@ void BM_AllCategoriesRun(benchmark::State &state)
     setCurrentHost(&host);
     int rows = 0;
     std::chrono::duration<double> wall{0};
+    const bool journalOn = state.range(0) == 1;
+    QTemporaryDir journalDir;
+    int journalRows = 0;
     for (auto _ : state) {
         StringGrid grid;
         ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+        std::unique_ptr<RecoveryJournal> journal;
+        const QString journalPath = journalDir.filePath(QStringLiteral("journal.tgj"));
+        if (journalOn) {
+            journal = std::make_unique<RecoveryJournal>(grid, journalPath, [&journal] {
+                QTimer::singleShot(0, [&journal] { journal->flush(); });
+            });
+        }
         const auto start = std::chrono::steady_clock::now();
         runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
             ExtractAmazonItems(grid, curl, category, QStringLiteral("amazon.com"),
                                QStringLiteral("."));
         });
+        if (journal)
+            journal->flush(); // the last page's rows, as the window's next turn would
         wall += std::chrono::steady_clock::now() - start;
         rows = grid.rowCount() - 1;
+        if (journal) {
+            journalRows = RecoveryJournal::read(journalPath).dataRows();
+            journal->discard();
+        }
     }
     setCurrentHost(nullptr);
     ::unsetenv("http_proxy");
@@ -98,8 +120,13 @@ void BM_AllCategoriesRun(benchmark::State &state)
     state.counters["vs_storefront"] = perRun / storefront;
     if (host.warnings > 0 || rows != 20 * pages)
         state.SkipWithError("the run did not read every page");
+    if (journalOn && journalRows != rows)
+        state.SkipWithError("the journal does not hold every row");
 }
 BENCHMARK(BM_AllCategoriesRun)
+    ->ArgName("journal")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
