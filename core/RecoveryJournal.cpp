@@ -128,8 +128,14 @@ RecoveryJournal::Contents RecoveryJournal::read(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return contents;
+    return parse(f.readAll());
+}
+
+RecoveryJournal::Contents RecoveryJournal::parse(QByteArrayView bytes)
+{
+    Contents contents;
     contents.exists = true;
-    decode(f.readAll(), contents.rows);
+    decode(bytes, contents.rows);
     return contents;
 }
 

@@ -44,6 +44,8 @@ public:
         int dataRows() const { return qMax(0, rows.rowCount() - 1); }
     };
     static Contents read(const QString &path);
+    // The same for the bytes of a journal file (exists is true).
+    static Contents parse(QByteArrayView bytes);
 
     // Follows `grid` from now on; the file at `path` is not touched before the grid changes.
     // `scheduleFlush` is called when a change is pending and no flush has been asked for since
