@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (changedBefore == 1 && changedAfter == 1) {
         FUZZ_CHECK(a[head].end == b[head].end); // the key's line, rewritten
     } else if (changedBefore == 0) {
-        FUZZ_CHECK(changedAfter >= 1 && changedAfter <= 3);
+        // Inserted lines, or none when the key's line read as the value already.
+        FUZZ_CHECK(changedAfter <= 3);
     } else {
         // The last line gained a line end so that new lines can follow it.
         FUZZ_CHECK(changedBefore == 1 && tail == 0 && head == b.size() - 1);
