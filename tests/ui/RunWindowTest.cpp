@@ -116,18 +116,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        createForm();
         m_asked.clear();
-        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
-            m_asked << kind + QStringLiteral(": ") + text;
-            return false;
-        });
-        m_form->host().setUrlOpener([](const QUrl &) {});
-        // The fetcher's messages and event handling go through the current host.
-        setCurrentHost(&m_form->host());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-
         m_seen.clear();
         m_failPage = 0;
         m_serveCards = false;
@@ -307,7 +297,60 @@ private Q_SLOTS:
         QCOMPARE(grid.cell(product::Category, 1), QStringLiteral("Books"));
     }
 
+    // The settings file's UserAgent is the first attempt's identity; one that could add
+    // headers is not used. Both attempts ask for the storefront's language.
+    void userAgentFromTheSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("sent");
+        const QString builtIn = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 "
+                                               "(KHTML, like Gecko) Chrome/15.0.874.121 Safari/535.2");
+        QTest::newRow("set") << QByteArray("[SETTINGS]\nUserAgent=Mozilla/5.0 (X11; Linux) Tg/3\n")
+                             << QStringLiteral("Mozilla/5.0 (X11; Linux) Tg/3");
+        QTest::newRow("not set") << QByteArray("[SETTINGS]\nWorkingDir=/tmp/\n") << builtIn;
+        QTest::newRow("control character") << QByteArray("[SETTINGS]\nUserAgent=Tg\x01X\n") << builtIn;
+    }
+    void userAgentFromTheSettingsFile()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, sent);
+        QFile ini(m_dir.filePath(QStringLiteral("tallyglass.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+        createForm();
+        ini.remove();
+
+        choose(1, QStringLiteral("Best Sellers"), QStringLiteral("Baby"));
+        m_failPage = 1; // so that the fallback asks too
+        const size_t before = m_server->requests().size();
+        clickStart();
+        const std::vector<HttpRequest> requests = m_server->requests();
+        QVERIFY(requests.size() >= before + 2);
+        QCOMPARE(QString::fromStdString(requests[before].header("user-agent")), sent);
+        QVERIFY(requests[before + 1].header("user-agent").rfind("SoftApp", 0) == 0);
+        QCOMPARE(requests[before].header("accept-language"), std::string("en-GB,en;q=0.9"));
+        QCOMPARE(requests[before + 1].header("accept-language"), std::string("en-GB,en;q=0.9"));
+    }
+
 private:
+    // A window made as the program makes it, reading the settings file beside its executable.
+    void createForm()
+    {
+        setCurrentHost(nullptr);
+        m_form.reset();
+        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
+            m_asked << kind + QStringLiteral(": ") + text;
+            return false;
+        });
+        m_form->host().setUrlOpener([](const QUrl &) {});
+        // The fetcher's messages and event handling go through the current host.
+        setCurrentHost(&m_form->host());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
     template<typename W>
     W *find(const char *name) const
     {
