@@ -421,7 +421,8 @@ PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequ
                 options.rowAppended(gridRow, outcome.appended.back());
         });
     outcome.layout = page.layout;
-    outcome.category = page.category;
+    // A robot check's title is no category's caption.
+    outcome.category = page.robotCheck ? request.category : page.category;
     outcome.productsRead = page.productCount;
     outcome.highestLinkedPage = page.highestLinkedPage;
     outcome.robotCheck = page.robotCheck;

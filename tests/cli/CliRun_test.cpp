@@ -443,23 +443,30 @@ TEST(CliRun, PageFaultsEndWithTheirStatusAndExitCode)
     }
 }
 
-// A robot check stops the run at once: no further page, the rows so far printed, exit 4.
+// A robot check stops the run at once: no further page, the rows so far printed, exit 4. A
+// pasted link's category is named by the caption of its list pages, not by the check's title.
 TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
 {
     const std::string robot = readData("robot_check.html").toStdString();
     ASSERT_FALSE(robot.empty());
-    LoopbackServer server([&](const HttpRequest &request) {
-        const int page = pageNumber(request.target);
-        return htmlReply(page == 2 ? robot : listPage(page, 2, S("Books")));
-    });
-    const CliRun run = runCli(booksArgs, server.port());
-    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
-    EXPECT_EQ(targetsOf(server.requests()), (std::vector<std::string>{booksLink + "1", booksLink + "2"}));
-    EXPECT_EQ(ranksOf(run.out), numbers(1, 2));
-    EXPECT_TRUE(run.err.contains(S("The storefront answered page 2 of Books with a robot check. The rows "
-                                   "read so far are kept; wait a while before the next run.\n")))
-        << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(S("No products found"))) << run.err.toStdString();
+    const QString link = S("http://www.amazon.com/gp/bestsellers/books");
+    const QStringList viaLink = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link};
+    for (const QStringList &args : {booksArgs, viaLink}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        LoopbackServer server([&](const HttpRequest &request) {
+            const int page = pageNumber(request.target);
+            return htmlReply(page == 2 ? robot : listPage(page, 2, S("Books")));
+        });
+        const CliRun run = runCli(args, server.port());
+        EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(ranksOf(run.out), numbers(1, 2));
+        EXPECT_TRUE(run.err.contains(S("The storefront answered page 2 of Books with a robot check. The rows "
+                                       "read so far are kept; wait a while before the next run.\n")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(S("\nDone, with errors\n"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(S("No products found"))) << run.err.toStdString();
+    }
 }
 
 // Pages in a layout this version does not read: each one is told, and so is the end, exit 5.
