@@ -371,7 +371,7 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
         const bool endTag = tag.size() > 1 && tag[1] == u'/';
         qsizetype n = endTag ? 2 : 1;
         const qsizetype nameStart = n;
-        while (n < tag.size() && (tagLower[n].isLetterOrNumber()))
+        while (n < tag.size() && tagLower[n].isLetterOrNumber())
             ++n;
         const QStringView name = tagLower.sliced(nameStart, n - nameStart);
         if (name.isEmpty())

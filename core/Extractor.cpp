@@ -80,7 +80,8 @@ QStringView beforeAnyCase(QStringView s, QStringView marker)
     return s.first(at >= 0 ? at : 0);
 }
 
-bool int32Text(QStringView s)
+// Decimal digits with an optional sign that fit a 32-bit signed integer.
+bool readsAsInt32(QStringView s)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -154,7 +155,7 @@ ProductFields readFields(Work s)
     s.cutAt(u"rank");
     f.rank = ParseOutData(s.through(u"</").text.toString());
     f.rank.remove(u'.');
-    if (!int32Text(f.rank))
+    if (!readsAsInt32(f.rank))
         f.rank = nothingText;
     handleWindowEvents();
 
@@ -243,11 +244,6 @@ std::optional<double> number(const QString &price)
 }
 
 } // namespace
-
-bool readsAsInt32(QStringView s)
-{
-    return int32Text(s);
-}
 
 ProductRow makeProductRow(const ProductFields &f, const QString &category, const QString &domain,
                           const QString &decimalSeparator)

@@ -53,9 +53,7 @@ bool isRobotCheck(QStringView lower);
 // The highest page number that the page links with a "pg=N" query parameter; 0 for none.
 int highestLinkedPage(QStringView lower);
 
-// Decimal digits with an optional sign that fit a 32-bit signed integer.
-bool readsAsInt32(QStringView s);
-
+// Lets the window's events run, through the current host.
 void handleWindowEvents();
 
 } // namespace tallyglass
