@@ -1,4 +1,4 @@
-// The list page reader on arbitrary pages. The first byte chooses the reader's options (an
+// The list page reader on arbitrary pages (the reader of the layout the page has). The first byte chooses the reader's options (an
 // empty category, so that the caption comes from the title; the storefront; the decimal
 // separator); the rest is the page as UTF-8. Every row that comes out must have the forms the
 // rest of the program relies on.
@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const ListPage page = readListPage(code, category, domain, separator);
 
-    FUZZ_CHECK(qsizetype(page.rows.size()) <= code.count(QStringLiteral("zg_clear"), Qt::CaseInsensitive));
+    // The older layout gives at most one product per piece ending in "zg_clear".
+    if (page.layout == PageLayout::Classic)
+        FUZZ_CHECK(qsizetype(page.rows.size()) <= code.count(QStringLiteral("zg_clear"), Qt::CaseInsensitive));
     if (!category.isEmpty())
         FUZZ_CHECK(page.category == category);
     const QString link = QStringLiteral("http://www.") + domain + QStringLiteral("/dp/");
@@ -81,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(digitsOrMissing(row[product::Top100], false));
         FUZZ_CHECK(digitsOrMissing(row[product::ListPrice], true));
         FUZZ_CHECK(digitsOrMissing(row[product::SalePrice], true));
-        FUZZ_CHECK(row[product::ListPrice] != nothingText || row[product::SalePrice] != nothingText);
+        // The older reader keeps only products with a price; today's cards may have none.
+        if (page.layout == PageLayout::Classic)
+            FUZZ_CHECK(row[product::ListPrice] != nothingText || row[product::SalePrice] != nothingText);
         FUZZ_CHECK(digitsOrMissing(row[product::Rating], true));
         FUZZ_CHECK(fixedOrMissing(row[product::Savings], separator, 2));
         FUZZ_CHECK(fixedOrMissing(row[product::SavingsPercent], separator, 0));
