@@ -96,6 +96,18 @@ QString shown(QByteArrayView bytes)
     return s + u'"';
 }
 
+// Equal names; inlined, as it runs for every property of every record, on a few bytes.
+inline bool same(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 QString latin1(QByteArrayView bytes)
 {
     return QString::fromLatin1(bytes.data(), bytes.size());
@@ -120,100 +132,190 @@ GridRecord gridRecordOf(const StringGrid &grid)
     return g;
 }
 
+namespace {
+
+// Writes record pieces to memory the caller has made room for: a cell record then costs two
+// resizes of the output instead of an append per property.
+class Put
+{
+public:
+    explicit Put(char *at) : m_p(at) {}
+    char *end() const { return m_p; }
+    // Room for `size` bytes that the caller fills.
+    char *take(qsizetype size)
+    {
+        char *at = m_p;
+        m_p += size;
+        return at;
+    }
+
+    void byte(int b) { *m_p++ = char(b); }
+    void bytes(const void *data, qsizetype size)
+    {
+        std::memcpy(m_p, data, size_t(size));
+        m_p += size;
+    }
+    // A length byte and the bytes. Names and identifiers are at most 255 bytes.
+    void name(QByteArrayView v)
+    {
+        Q_ASSERT(v.size() <= 255);
+        byte(int(v.size()));
+        bytes(v.data(), v.size());
+    }
+    void le32(qint32 v)
+    {
+        qToLittleEndian(v, m_p);
+        m_p += 4;
+    }
+    void integer(qint32 v)
+    {
+        if (v >= -128 && v <= 127) {
+            byte(int(Tag::Int8));
+            byte(qint8(v));
+        } else if (v >= -32768 && v <= 32767) {
+            byte(int(Tag::Int16));
+            qToLittleEndian(qint16(v), m_p);
+            m_p += 2;
+        } else {
+            byte(int(Tag::Int32));
+            le32(v);
+        }
+    }
+    void head(QByteArrayView className)
+    {
+        bytes(recordMark.data(), recordMark.size());
+        name(className);
+        byte(0); // the object name is always empty
+    }
+
+private:
+    char *m_p;
+};
+
+// How a text is written: the tag and the bytes after the length.
+struct TextForm
+{
+    explicit TextForm(QStringView text) : units(text)
+    {
+        const qsizetype n = text.size();
+        const char16_t *u = text.utf16();
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i)
+            ascii = u[i] < 0x80;
+        if (ascii) {
+            // UTF-8 of ASCII is one byte a character: always shorter than twice the count.
+            tag = n <= 255 ? Tag::String : Tag::LString;
+            size = n;
+            return;
+        }
+        utf8 = text.toUtf8();
+        if (utf8.size() < 2 * n) {
+            tag = Tag::Utf8String;
+            size = utf8.size();
+        } else {
+            tag = Tag::WString;
+            size = 2 * n;
+        }
+    }
+    // The most bytes the property takes, its name aside.
+    qsizetype bound() const { return 6 + size; }
+
+    void put(Put &p, QByteArrayView name) const
+    {
+        p.name(name);
+        p.byte(int(tag));
+        switch (tag) {
+        case Tag::String:
+        case Tag::LString: {
+            if (tag == Tag::String)
+                p.byte(int(size));
+            else
+                p.le32(qint32(size));
+            char *out = p.take(size);
+            const char16_t *u = units.utf16();
+            for (qsizetype i = 0; i < size; ++i)
+                out[i] = char(u[i]);
+            return;
+        }
+        case Tag::Utf8String:
+            p.le32(qint32(size));
+            p.bytes(utf8.constData(), size);
+            return;
+        default:
+            p.le32(qint32(units.size()));
+            qToLittleEndian<char16_t>(units.utf16(), units.size(), p.take(size));
+            return;
+        }
+    }
+
+    QStringView units;
+    Tag tag = Tag::String;
+    qsizetype size = 0;
+    QByteArray utf8;
+};
+
+// Small pieces go through the stack.
+template<typename F>
+void appendPiece(QByteArray &out, F &&write)
+{
+    char buffer[640]; // two names, a tag and an integer at most
+    Put p(buffer);
+    write(p);
+    out.append(buffer, p.end() - buffer);
+}
+
+} // namespace
+
 void RecordWriter::writeName(QByteArrayView name)
 {
-    Q_ASSERT(name.size() <= 255);
-    m_out.append(char(name.size()));
-    m_out.append(name);
+    appendPiece(m_out, [&](Put &p) { p.name(name); });
 }
 
 void RecordWriter::beginRecord(QByteArrayView className)
 {
-    m_out.append(recordMark);
-    writeName(className);
-    m_out.append('\0'); // the object name is always empty
+    appendPiece(m_out, [&](Put &p) { p.head(className); });
 }
 
 void RecordWriter::endRecord()
 {
-    m_out.append('\0'); // end of properties
-    m_out.append('\0'); // end of children
+    m_out.append("\0\0", 2); // end of properties, end of children
 }
 
 void RecordWriter::writeInteger(QByteArrayView name, qint32 value)
 {
-    writeName(name);
-    if (value >= -128 && value <= 127) {
-        m_out.append(char(Tag::Int8));
-        m_out.append(char(qint8(value)));
-    } else if (value >= -32768 && value <= 32767) {
-        m_out.append(char(Tag::Int16));
-        const qint16 le = qToLittleEndian(qint16(value));
-        m_out.append(reinterpret_cast<const char *>(&le), 2);
-    } else {
-        m_out.append(char(Tag::Int32));
-        const qint32 le = qToLittleEndian(value);
-        m_out.append(reinterpret_cast<const char *>(&le), 4);
-    }
+    appendPiece(m_out, [&](Put &p) {
+        p.name(name);
+        p.integer(value);
+    });
 }
 
 void RecordWriter::writeText(QByteArrayView name, QStringView text)
 {
     if (text.isEmpty())
         return;
-    writeName(name);
-    const qsizetype n = text.size();
-    const char16_t *units = text.utf16();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = units[i] < 0x80;
-
-    auto appendLength = [this](qsizetype length) {
-        const qint32 le = qToLittleEndian(qint32(length));
-        m_out.append(reinterpret_cast<const char *>(&le), 4);
-    };
-
-    if (ascii) {
-        // UTF-8 of ASCII is one byte a character: always shorter than twice the count.
-        if (n <= 255) {
-            m_out.append(char(Tag::String));
-            m_out.append(char(n));
-        } else {
-            m_out.append(char(Tag::LString));
-            appendLength(n);
-        }
-        const qsizetype at = m_out.size();
-        m_out.resize(at + n);
-        char *out = m_out.data() + at;
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = char(units[i]);
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() < 2 * n) {
-        m_out.append(char(Tag::Utf8String));
-        appendLength(utf8.size());
-        m_out.append(utf8);
-        return;
-    }
-    m_out.append(char(Tag::WString));
-    appendLength(n);
+    const TextForm form(text);
     const qsizetype at = m_out.size();
-    m_out.resize(at + 2 * n);
-    qToLittleEndian<char16_t>(units, n, m_out.data() + at);
+    m_out.resize(at + 1 + name.size() + form.bound());
+    Put p(m_out.data() + at);
+    form.put(p, name);
+    m_out.resize(p.end() - m_out.constData());
 }
 
 void RecordWriter::writeBoolean(QByteArrayView name, bool value)
 {
-    writeName(name);
-    m_out.append(char(value ? Tag::True : Tag::False));
+    appendPiece(m_out, [&](Put &p) {
+        p.name(name);
+        p.byte(int(value ? Tag::True : Tag::False));
+    });
 }
 
 void RecordWriter::writeIdentifier(QByteArrayView name, QByteArrayView identifier)
 {
-    writeName(name);
-    m_out.append(char(Tag::Ident));
-    writeName(identifier);
+    appendPiece(m_out, [&](Put &p) {
+        p.name(name);
+        p.byte(int(Tag::Ident));
+        p.name(identifier);
+    });
 }
 
 void RecordWriter::writeSet(QByteArrayView name, std::initializer_list<QByteArrayView> identifiers)
@@ -261,12 +363,24 @@ void RecordWriter::writeGridRecord(const GridRecord &record)
 
 void RecordWriter::writeCellRecord(int col, int row, QStringView text, bool hasOwnFormat, int colour)
 {
-    beginRecord(cellClass);
-    writeInteger(cellProperties[Col], col);
-    writeInteger(cellProperties[Row], row);
-    writeText(cellProperties[Cell], text);
-    writeBoolean(cellProperties[HasProp], hasOwnFormat);
-    endRecord();
+    const TextForm form(text);
+    const qsizetype at = m_out.size();
+    // Head (17), Col and Row (9 each at most), the name "Cell" (5), HasProp (9), the end bytes
+    // (2), and the text's value.
+    m_out.resize(at + 51 + form.bound());
+    Put put(m_out.data() + at);
+    put.head(cellClass);
+    put.name(cellProperties[Col]);
+    put.integer(col);
+    put.name(cellProperties[Row]);
+    put.integer(row);
+    if (!text.isEmpty())
+        form.put(put, cellProperties[Cell]);
+    put.name(cellProperties[HasProp]);
+    put.byte(int(hasOwnFormat ? Tag::True : Tag::False));
+    put.byte(0); // end of properties
+    put.byte(0); // end of children
+    m_out.resize(put.end() - m_out.constData());
     if (!hasOwnFormat)
         return;
     // The header look of this program; readers keep only the brush colour.
@@ -313,9 +427,17 @@ RecordResult writeGrid(const StringGrid &grid, QByteArray &out)
                                "included) that a project file can hold")
                     .arg(rows)
                     .arg(maxRecordFileRows)};
+    // Room for the whole file at once: a cell record without its text takes at most 56 bytes,
+    // a formatting record about 600, a row's height 6; texts outside ASCII may take more than
+    // their length and then grow the array once.
+    qsizetype textUnits = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (const QString &cell : grid.rowCells(r))
+            textUnits += cell.size();
+    }
     QByteArray bytes;
-    // Rows of product data take about a kilobyte each; one guess saves most regrowth.
-    bytes.reserve(qsizetype(256) + qsizetype(rows) * grid.colCount() * 64);
+    bytes.reserve(qsizetype(4096) + qsizetype(grid.colCount()) * 640
+                  + qsizetype(rows) * (qsizetype(grid.colCount()) * 56 + 6) + textUnits);
     RecordWriter w(bytes);
     w.writeGridRecord(gridRecordOf(grid));
     for (int r = 0; r < rows; ++r)
@@ -350,12 +472,10 @@ bool RecordReader::fail(const QString &message, qsizetype at)
     return false;
 }
 
-bool RecordReader::need(qsizetype count)
+bool RecordReader::cutOff()
 {
     if (failed())
         return false;
-    if (count <= remaining())
-        return true;
     return fail(QStringLiteral("the file breaks off at byte %1, inside the record that starts "
                                "at byte %2")
                     .arg(m_bytes.size())
@@ -376,7 +496,7 @@ bool RecordReader::readRecordHead(QByteArrayView *className)
         return false;
     m_recordStart = m_pos;
     const qsizetype markBytes = qMin(remaining(), recordMark.size());
-    if (markBytes > 0 && m_bytes.sliced(m_pos, markBytes) != recordMark.first(markBytes)) {
+    if (markBytes > 0 && !same(m_bytes.sliced(m_pos, markBytes), recordMark.first(markBytes))) {
         if (m_pos == 0)
             return fail(QStringLiteral("the file is not in the project file format: it does not "
                                        "start with \"TPF0\""),
@@ -543,11 +663,11 @@ bool readProperties(RecordReader &r, const std::array<QByteArrayView, N> &schema
         if (!r.nextProperty(&name))
             break;
         size_t i = next;
-        while (i < N && schema[i] != name)
+        while (i < N && !same(schema[i], name))
             ++i;
         if (i == N) {
             for (size_t j = 0; j < next; ++j) {
-                if (schema[j] == name)
+                if (same(schema[j], name))
                     return r.fail(QStringLiteral("the property %1 at byte %2 is out of order")
                                       .arg(shown(name))
                                       .arg(at),
@@ -597,7 +717,7 @@ bool readGridHead(RecordReader &r, GridHead *g)
     QByteArrayView cls;
     if (!r.readRecordHead(&cls))
         return false;
-    if (cls != gridClass)
+    if (!same(cls, gridClass))
         return r.fail(QStringLiteral("the file starts with a %1 record, not with a grid record "
                                      "(\"TGridPropIO\")")
                           .arg(shown(cls)),
@@ -647,7 +767,7 @@ int colourOf(const RecordValue &v)
 {
     if (v.type == RecordValue::Type::Identifier) {
         for (const NamedColour &c : namedColours) {
-            if (c.name == v.bytes)
+            if (same(c.name, v.bytes))
                 return c.colour;
         }
         return clNone; // a colour of the writer's system that means nothing here
@@ -662,7 +782,7 @@ bool readCell(RecordReader &r, CellRead *c)
     QByteArrayView cls;
     if (!r.readRecordHead(&cls))
         return false;
-    if (cls != cellClass)
+    if (!same(cls, cellClass))
         return r.fail(QStringLiteral("a %1 record is at byte %2, where a cell record "
                                      "(\"TGridCellIO\") belongs")
                           .arg(shown(cls))
@@ -703,7 +823,7 @@ bool readCell(RecordReader &r, CellRead *c)
     const qsizetype at = r.offset();
     if (!r.readRecordHead(&cls))
         return false;
-    if (cls != formatClass)
+    if (!same(cls, formatClass))
         return r.fail(QStringLiteral("a %1 record is at byte %2, where the formatting record "
                                      "(\"TGridCellPropIO\") of the cell record at byte %3 belongs")
                           .arg(shown(cls))
@@ -824,6 +944,15 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
     // A file cut between two records would read as a smaller table: every cell must be there.
     std::vector<bool> seen(size_t(head.colCount) * size_t(head.rowCount), false);
     qint64 seenCount = 0;
+    // A column often repeats a text from row to row ("NA", a category, a rating): the cell then
+    // shares the text read before instead of holding a copy of its own.
+    struct Last
+    {
+        quint8 tag = 0;
+        QByteArrayView bytes;
+        QString text;
+    };
+    std::vector<Last> last(size_t(head.colCount));
     while (!r.atEnd()) {
         CellRead cell;
         int col = 0;
@@ -843,7 +972,15 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
         const size_t index = size_t(row) * size_t(head.colCount) + size_t(col);
         seenCount += seen[index] ? 0 : 1;
         seen[index] = true;
-        grid.setCell(col, row, cell.text.text());
+        Last &l = last[size_t(col)];
+        const qsizetype n = cell.text.bytes.size();
+        if (l.tag != cell.text.tag || l.bytes.size() != n
+            || (n > 0 && std::memcmp(l.bytes.data(), cell.text.bytes.data(), size_t(n)) != 0)) {
+            l.tag = cell.text.tag;
+            l.bytes = cell.text.bytes;
+            l.text = cell.text.text();
+        }
+        grid.setCell(col, row, l.text);
         if (cell.hasFormat)
             grid.setCellColour(col, row, cell.colour);
     }

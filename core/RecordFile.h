@@ -146,7 +146,8 @@ public:
     bool fail(const QString &message, qsizetype at);
 
 private:
-    bool need(qsizetype count);
+    bool need(qsizetype count) { return (count <= remaining() && m_problem.ok()) || cutOff(); }
+    bool cutOff();
     quint8 byte() { return quint8(m_bytes[m_pos++]); }
     qint32 int32();
 
