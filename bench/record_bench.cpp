@@ -15,6 +15,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 using namespace tallyglass;
 using testing_support::ListPageFixture;
 using testing_support::ProductSpec;
@@ -116,6 +118,20 @@ void BM_SaveFloor(benchmark::State &state)
     setBytes(state, f);
 }
 
+// A save goes through a temporary file that is flushed to the disk before it replaces the old
+// one, so that a crash never leaves half a file: the floor with that same flush.
+void BM_SaveFloorSynced(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(f.plainPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(f.bytes) != f.bytes.size() || !file.flush()
+            || ::fsync(file.handle()) != 0)
+            std::abort();
+    }
+    setBytes(state, f);
+}
+
 void BM_Load(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));
@@ -140,10 +156,12 @@ void BM_LoadFloor(benchmark::State &state)
 constexpr int smallRows = 6553;
 constexpr int largeRows = 65535;
 
-BENCHMARK(BM_Save)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond);
+// Wall time: the disk's part of a save is no CPU time.
+BENCHMARK(BM_Save)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveFloorSynced)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ten times the rows against one: both sizes in the same iteration, so the machine's state is
 // shared. Linear gives about 10.
@@ -177,7 +195,7 @@ void BM_ScalingTenfold(benchmark::State &state)
     state.counters["save_ratio"] = double(saveLarge.count()) / double(saveSmall.count());
     state.counters["load_ratio"] = double(loadLarge.count()) / double(loadSmall.count());
 }
-BENCHMARK(BM_ScalingTenfold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScalingTenfold)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 

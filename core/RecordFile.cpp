@@ -898,6 +898,49 @@ bool checkCount(RecordReader &r, bool has, qint32 count, const char *name, qsize
     return true;
 }
 
+// Tables repeat their texts: "NA", a category, ratings, prices, ranks. Equal texts read share
+// one string, which saves most of the allocations and memory of a product table: short texts
+// through a small table of recent ones, long ones when they repeat the text above them.
+class TextShare
+{
+public:
+    explicit TextShare(int columns) : m_recent(1024), m_above(size_t(columns)) {}
+
+    const QString &text(int col, const RecordValue &v)
+    {
+        const QByteArrayView b = v.bytes;
+        if (b.isEmpty())
+            return m_empty;
+        Entry *e = nullptr;
+        if (b.size() <= 32) {
+            quint32 h = 2166136261u ^ v.tag; // FNV-1a
+            for (char c : b)
+                h = (h ^ quint8(c)) * 16777619u;
+            e = &m_recent[h & 1023];
+        } else {
+            e = &m_above[size_t(col)];
+        }
+        if (e->tag != v.tag || e->bytes.size() != b.size()
+            || std::memcmp(e->bytes.data(), b.data(), size_t(b.size())) != 0) {
+            e->tag = v.tag;
+            e->bytes = b;
+            e->text = v.text();
+        }
+        return e->text;
+    }
+
+private:
+    struct Entry
+    {
+        quint8 tag = 0; // no text tag: an unused entry never matches
+        QByteArrayView bytes;
+        QString text;
+    };
+    std::vector<Entry> m_recent;
+    std::vector<Entry> m_above;
+    QString m_empty;
+};
+
 bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
 {
     if (!checkCount(r, head.hasColCount, head.colCount, "ColCount", head.colCountAt)
@@ -944,15 +987,7 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
     // A file cut between two records would read as a smaller table: every cell must be there.
     std::vector<bool> seen(size_t(head.colCount) * size_t(head.rowCount), false);
     qint64 seenCount = 0;
-    // A column often repeats a text from row to row ("NA", a category, a rating): the cell then
-    // shares the text read before instead of holding a copy of its own.
-    struct Last
-    {
-        quint8 tag = 0;
-        QByteArrayView bytes;
-        QString text;
-    };
-    std::vector<Last> last(size_t(head.colCount));
+    TextShare texts(head.colCount);
     while (!r.atEnd()) {
         CellRead cell;
         int col = 0;
@@ -972,15 +1007,7 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
         const size_t index = size_t(row) * size_t(head.colCount) + size_t(col);
         seenCount += seen[index] ? 0 : 1;
         seen[index] = true;
-        Last &l = last[size_t(col)];
-        const qsizetype n = cell.text.bytes.size();
-        if (l.tag != cell.text.tag || l.bytes.size() != n
-            || (n > 0 && std::memcmp(l.bytes.data(), cell.text.bytes.data(), size_t(n)) != 0)) {
-            l.tag = cell.text.tag;
-            l.bytes = cell.text.bytes;
-            l.text = cell.text.text();
-        }
-        grid.setCell(col, row, l.text);
+        grid.setCell(col, row, texts.text(col, cell.text));
         if (cell.hasFormat)
             grid.setCellColour(col, row, cell.colour);
     }
