@@ -1,6 +1,7 @@
 #include "RecoveryJournal.h"
 
 #include "Host.h"
+#include "RecordFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,78 +17,6 @@
 namespace tallyglass {
 
 namespace {
-
-// ---- The file's bytes ----
-// (A stand-in until the record file format is on the main line.)
-// "TGJ0", then rows: a 4-byte little-endian cell count, then per cell a 4-byte length and that
-// many bytes of UTF-8. The first row is the header row.
-
-const QByteArray magic = QByteArrayLiteral("TGJ0");
-constexpr quint32 maxCells = 4096;
-constexpr quint32 maxCellBytes = 64u << 20;
-
-void putU32(QByteArray &out, quint32 v)
-{
-    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    out.append(b, 4);
-}
-
-void encodeRow(QByteArray &out, const QList<QString> &cells)
-{
-    putU32(out, quint32(cells.size()));
-    for (const QString &c : cells) {
-        const QByteArray utf8 = c.toUtf8();
-        putU32(out, quint32(utf8.size()));
-        out.append(utf8);
-    }
-}
-
-// Every complete row of `bytes` into `rows`; stops at the first row cut off or out of bounds.
-bool decode(QByteArrayView bytes, StringGrid &rows)
-{
-    if (!bytes.startsWith(magic))
-        return false;
-    qsizetype pos = magic.size();
-    const auto u32 = [&](quint32 &v) {
-        if (bytes.size() - pos < 4)
-            return false;
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data() + pos);
-        v = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-        pos += 4;
-        return true;
-    };
-    QList<QList<QString>> read;
-    for (;;) {
-        quint32 count = 0;
-        if (!u32(count) || count > maxCells)
-            break;
-        QList<QString> cells;
-        bool whole = true;
-        for (quint32 i = 0; i < count && whole; ++i) {
-            quint32 len = 0;
-            whole = u32(len) && len <= maxCellBytes && len <= quint64(bytes.size() - pos);
-            if (whole) {
-                cells.append(QString::fromUtf8(bytes.sliced(pos, len)));
-                pos += len;
-            }
-        }
-        if (!whole)
-            break;
-        read.append(std::move(cells));
-    }
-    int cols = 0;
-    for (const QList<QString> &r : read)
-        cols = qMax(cols, int(r.size()));
-    rows = StringGrid(cols, int(read.size()));
-    rows.setFixedRows(1);
-    for (int r = 0; r < int(read.size()); ++r) {
-        for (int c = 0; c < int(read[r].size()); ++c)
-            rows.setCell(c, r, read[r][c]);
-    }
-    return true;
-}
-
-// ---- The grid ----
 
 bool rowIsEmpty(const StringGrid &grid, int row)
 {
@@ -135,7 +64,9 @@ RecoveryJournal::Contents RecoveryJournal::parse(QByteArrayView bytes)
 {
     Contents contents;
     contents.exists = true;
-    decode(bytes, contents.rows);
+    // Every complete row before the end or the first cut-off or broken record; nothing when not
+    // even the header row is whole.
+    readGridPrefix(bytes, contents.rows);
     return contents;
 }
 
@@ -242,11 +173,15 @@ void RecoveryJournal::writeWhole()
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QByteArray bytes = magic;
+    // The record file format: the grid record, the header row, then the data rows numbered
+    // from 1 (a journal may number past what a project file can hold).
+    QByteArray bytes;
+    RecordWriter writer(bytes);
+    writer.writeGridRecord(gridRecordOf(all));
+    writer.writeRow(all, 0, 0);
     const int fixed = all.fixedRows();
-    encodeRow(bytes, all.rowCells(0));
-    for (int r = fixed; r < fixed + rows; ++r)
-        encodeRow(bytes, all.rowCells(r));
+    for (int i = 0; i < rows; ++i)
+        writer.writeRow(all, fixed + i, i + 1);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         m_lastError = QStringLiteral("Cannot write %1: %2").arg(m_path, f.errorString());
@@ -272,9 +207,11 @@ void RecoveryJournal::appendPending()
         return;
     }
     QByteArray bytes;
+    RecordWriter writer(bytes);
     // The pending rows are the last rows present: rows are only ever appended at the end.
+    int fileRow = m_fileRows;
     for (int r = m_grid.rowCount() - (rows - m_fileRows); r < m_grid.rowCount(); ++r)
-        encodeRow(bytes, m_grid.rowCells(r));
+        writer.writeRow(m_grid, r, ++fileRow);
     if (!bytes.isEmpty() && m_file->write(bytes) != bytes.size()) {
         // Part of a row may be in the file now; writing it whole puts that right.
         m_lastError = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file->errorString());

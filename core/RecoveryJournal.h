@@ -11,6 +11,9 @@
 // closed normally. A crash can cut the last write anywhere; reading takes every complete row
 // before the cut.
 //
+// The file is in the record file format of project files (see RecordFile.h), whose prefix
+// reader recovers the rows before a cut.
+//
 // One journal per executable, in $XDG_STATE_HOME/tallyglass/ (~/.local/state/tallyglass/ when
 // unset), named after a hash of the single-instance guard's key, so no part of the executable's
 // path becomes part of a file name. The guard keeps two copies of one executable from sharing it.

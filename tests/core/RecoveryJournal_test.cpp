@@ -221,14 +221,9 @@ TEST_F(RecoveryJournalTest, AJournalCutAnywhereReadsAPrefixOfItsRows)
     const QByteArray whole = f.readAll();
     f.close();
 
-    const QString cut = m_dir.filePath(QStringLiteral("cut.tgj"));
     int previous = 0;
     for (qsizetype n = 0; n <= whole.size(); ++n) {
-        QFile out(cut);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(whole.first(n));
-        out.close();
-        const RecoveryJournal::Contents c = RecoveryJournal::read(cut);
+        const RecoveryJournal::Contents c = RecoveryJournal::parse(whole.first(n));
         const int rows = c.dataRows();
         ASSERT_GE(rows, previous) << n;
         ASSERT_LE(rows, 4) << n;
