@@ -117,8 +117,10 @@ void RecoveryJournal::rowsAboutToBeInserted(int first, int /*last*/)
         return;
     }
     // The rows so far are complete: hand them to the system before the next one starts, so a
-    // crash in the middle of a page loses at most the row being filled.
-    flush();
+    // crash in the middle of a page loses at most the row being filled. After a failed write
+    // (a full disk) only the scheduled flushes try again, not every row.
+    if (m_lastError.isEmpty())
+        flush();
     m_inserting = true;
 }
 

@@ -199,9 +199,14 @@ TEST_F(RecoveryJournalTest, AFolderThatCannotBeMadeIsReportedAndRetried)
 
     ASSERT_TRUE(QFile::remove(blocker.fileName()));
     append(g, QStringLiteral("b"));
+    append(g, QStringLiteral("c"));
+    // A failed journal does not try again at every row (a full disk would make that a whole
+    // file per row), only when flushed.
+    EXPECT_FALSE(QFile::exists(m_path));
     journal.flush();
     EXPECT_EQ(journal.lastError(), QString());
-    EXPECT_EQ(journalKeys(m_path), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(journalKeys(m_path),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 // A crash can cut the last write anywhere: every cut reads as a prefix of the rows, and the
