@@ -67,6 +67,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildFilters();
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
     m_host.setRunningHandler([this](bool running) { setRunning(running); });

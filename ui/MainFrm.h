@@ -4,6 +4,7 @@
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
 #include "ComboSelector.h"
+#include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
 #include "StringGrid.h"
@@ -11,6 +12,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -87,6 +89,17 @@ public:
     void CategoriesCBChange();
     void ClearCatsBtnClick();
 
+    // Filters: the quick filter menus on the number columns' headers, the filter editor and the
+    // filter-clear button (MainFrmFilters.cpp).
+    TFilterForm *filterForm() const { return FilterForm.get(); }
+    // The quick filter menu with that index in the engine's menu table (RankPM first).
+    QMenu *quickFilterMenu(int index) const;
+    void GridPMCheckClick(QMenu *Sender, int Index, bool Checked);
+    void DoFilter(const QString &PMName, const QString &insertType, const QString &theValue);
+    void ClearAllFilters();
+    void ClearFilterBtnClick();
+    void DataFiltersBtn1Click();
+
     // Grid context menu.
     void Resetcolumnwidths1Click();
     void ColAutoResizeMIClick();
@@ -106,6 +119,10 @@ private:
     QWidget *buildButtonBar();
     void buildStatusBar();
     void buildGridMenu();
+    void buildFilters();
+    // Brings the quick filter check marks and the header's sort highlight in line after the
+    // condition list was applied or cleared.
+    void filtersApplied();
     void showGridMenu(const QPoint &pos);
 
     StringGrid m_dataGrid;
@@ -161,6 +178,10 @@ private:
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
+
+    // The filter editor holds the condition list; it goes before the grids it refers to.
+    std::unique_ptr<TFilterForm> FilterForm;
+    std::array<QMenu *, 9> m_quickFilterMenus{};
 
     QString m_executablePath;
     std::function<void()> m_versionCheck;
