@@ -403,3 +403,52 @@ TEST(CliRun, InterruptStopsBeforeTheNextPage)
     EXPECT_EQ(lines[4].section(u'\t', 1, 1), S("4"));
     EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
 }
+
+// Conditions given on the command line hide the same rows as in the window: here ranks 1 and 2
+// (not greater than 2) and rank 5 (its title contains "5"); the "Reviews" link cells compare by
+// their count. Conditions that name no column or no fitting compare type are refused.
+TEST(CliRun, ConditionsHideRowsFromTheOutput)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
+    });
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                              S("--category"), S("Books")};
+    const CliRun run = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+                                                 S("--condition"), S("Title"), S("Does not contain"), S("5"),
+                                                 S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
+                              server.port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expected{headerLine()};
+    for (int n : {3, 4, 6, 7, 8, 9, 10})
+        expected << productLine(n, S("amazon.com"), S("Books"), QStringLiteral("Product %1").arg(n));
+    EXPECT_EQ(linesOf(run.out), expected);
+
+    // Every row hidden: the header alone.
+    const CliRun none = runCli(args + QStringList{S("--condition"), S("Reviews"), S("Less than"), S("10")},
+                               server.port());
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(linesOf(none.out), QStringList{headerLine()});
+
+    const size_t requestsBefore = server.requests().size();
+    struct Case
+    {
+        const char *name;
+        QStringList condition;
+        QString message;
+    };
+    const Case refused[] = {
+        {"unknown column", {S("Colour"), S("Contains"), S("red")}, S("unknown filter column \"Colour\"")},
+        {"compare of the other kind", {S("Title"), S("Greater than"), S("5")},
+         S("no compare type \"Greater than\" for column \"Title\"")},
+        {"value missing", {S("Rank"), S("Less than")}, S("usage:")},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name);
+        const CliRun bad = runCli(args + QStringList{S("--condition")} + c.condition, server.port());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(c.message)) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty());
+    }
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+}
