@@ -112,6 +112,7 @@ public:
             m_form->setEditingColumnNameRow(-1);
         if (editor == m_openEditor)
             m_openEditor = nullptr; // closed; its deletion may come later
+        editor->removeEventFilter(m_form);
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 
@@ -457,7 +458,9 @@ void TFilterForm::FilterGridKeyUp()
 
 bool TFilterForm::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool ours = watched == FilterGrid || (m_valueEditor && watched == m_valueEditor);
+    // The filter sits on the grid and on value editors only. An editor being destroyed is no
+    // longer a QLineEdit by then and drops out here.
+    const bool ours = watched == FilterGrid || qobject_cast<QLineEdit *>(watched);
     if (ours && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
         // Keys that type no character (arrows, Tab, Shift) and control characters such as
