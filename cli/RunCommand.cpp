@@ -1,5 +1,6 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
+//                    [--user-agent TEXT]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
@@ -8,12 +9,16 @@
 // and line feed inside a cell written as \\, \t, \r and \n. Status texts and progress go to
 // stderr; Ctrl+C stops the run at its next test.
 //
+// --user-agent replaces the identity of the first attempt of every page fetch.
+//
 // Filters: each --condition adds one row to the condition list, in order (COLUMN one of the
 // results columns "Rank" to "Reviews", COMPARE one of that column's compare types); a filter-set
 // file's rows come first. After the run the list is applied as in the window, and the rows it
 // hides are not printed.
 //
-// Exit codes: 0 done, 2 bad command line or refused choices, 3 a page could not be downloaded.
+// Exit codes: 0 done, 2 bad command line or refused choices, 3 pages could not be read (the
+// warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
+// 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
 #include "RunCommand.h"
 
@@ -41,7 +46,10 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 2;
-constexpr int kExitDownloadFailed = 3;
+constexpr int kExitPagesFailed = 3;
+constexpr int kExitRobotCheck = 4;
+constexpr int kExitNoProducts = 5;
+constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -61,8 +69,6 @@ void writeErr(const QString &text)
 class CliHost : public Host
 {
 public:
-    int warningCount = 0;
-
     void processEvents() override
     {
         // Ctrl+C arrives as a signal; the run sees it as the stop flag at its next test.
@@ -72,7 +78,6 @@ public:
     }
     void showWarning(const QString &message) override
     {
-        ++warningCount;
         writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
     }
     bool askYesNo(const QString &) override { return false; }
@@ -133,7 +138,7 @@ int findCaption(const CategorySelector &selector, const QString &caption)
 
 struct Options
 {
-    QString site, list, category, sub, link;
+    QString site, list, category, sub, link, userAgent;
     bool all = false;
     QList<QStringList> conditions; // column, compare type, value
 };
@@ -168,6 +173,8 @@ bool parse(const QStringList &args, Options &o)
             ok = value(o.link);
         else if (a == u"--all")
             o.all = true;
+        else if (a == u"--user-agent")
+            ok = value(o.userAgent);
         else if (a == u"--condition")
             ok = condition();
         else
@@ -226,6 +233,8 @@ int runRunCommand(const QStringList &args)
         writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
         return kExitRefused;
     };
+    if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
+        return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
         return refuse(QStringLiteral("unknown site \"%1\" (amazon.com or amazon.co.uk)").arg(o.site));
     chain.siteChanged(choices.siteIndex);
@@ -261,16 +270,19 @@ int runRunCommand(const QStringList &args)
     setCurrentHost(&host);
     g_interrupted = 0;
     std::signal(SIGINT, onInterrupt);
-    const QString domain = o.site;
-    const QString decimalPoint = QString(QLocale::system().decimalPoint());
-    const bool ran = runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
-        const ListPage page = ExtractAmazonItems(grid, curl, category, domain, decimalPoint);
-        if (category.isEmpty() && !page.category.isEmpty())
+    PageReadOptions options;
+    options.domain = o.site;
+    options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
+    const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+        PageOutcome page = ExtractAmazonItems(grid, request, options);
+        if (request.category.isEmpty() && !page.category.isEmpty())
             writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
+        return page;
     });
     std::signal(SIGINT, SIG_DFL);
     setCurrentHost(nullptr);
-    if (!ran)
+    if (!outcome.started())
         return kExitRefused; // the run's own message is out already
     if (filtered)
         SetFilters(grid, conditionList, nullptr, QLocale::system().decimalPoint().front());
@@ -278,7 +290,15 @@ int runRunCommand(const QStringList &args)
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
         return refuse(QStringLiteral("could not write the results to standard output"));
-    return host.warningCount > 0 ? kExitDownloadFailed : kExitOk;
+    if (outcome.status == RunStatus::Aborted)
+        return kExitInterrupted; // only Ctrl+C raises the stop flag here
+    if (outcome.robotCheck)
+        return kExitRobotCheck;
+    if (!outcome.failedPages.empty())
+        return kExitPagesFailed;
+    if (outcome.noProducts)
+        return kExitNoProducts;
+    return kExitOk;
 }
 
 } // namespace tallyglass
