@@ -27,6 +27,7 @@
 #include "CategorySelector.h"
 #include "Extractor.h"
 #include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
@@ -141,6 +142,7 @@ struct Options
     QString site, list, category, sub, link, userAgent;
     bool all = false;
     QList<QStringList> conditions; // column, compare type, value
+    QString filterSet;
 };
 
 bool parse(const QStringList &args, Options &o)
@@ -177,6 +179,8 @@ bool parse(const QStringList &args, Options &o)
             ok = value(o.userAgent);
         else if (a == u"--condition")
             ok = condition();
+        else if (a == u"--filter-set")
+            ok = value(o.filterSet);
         else
             ok = false;
         if (!ok)
@@ -192,6 +196,10 @@ bool parse(const QStringList &args, Options &o)
 QString buildConditionList(const Options &o, StringGrid &list)
 {
     SetFilterGrid(list);
+    if (!o.filterSet.isNull()) {
+        if (const RecordResult read = LoadFilterSet(o.filterSet, list); !read.ok())
+            return read.error;
+    }
     for (const QStringList &c : o.conditions) {
         const QString &column = c[0];
         const QString &compare = c[1];
@@ -222,7 +230,7 @@ int runRunCommand(const QStringList &args)
         writeErr(QStringLiteral("tallyglass-cli: ") + error + u'\n');
         return kExitRefused;
     }
-    const bool filtered = !o.conditions.isEmpty();
+    const bool filtered = !o.conditions.isEmpty() || !o.filterSet.isNull();
 
     // The same selectors and chain as the window, so the links are composed the same way.
     StringListSelector sources, categories, subCategories;

@@ -1,11 +1,15 @@
 #include "FilterFrm.h"
 
+#include "FilterSetFile.h"
 #include "GridModel.h"
+#include "ProgramValues.h"
 #include "header.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +31,15 @@ const QString invalidCharacters = QStringLiteral("*?^<>=;&");
 bool typesNumber(QChar c)
 {
     return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+// The folder of a file, with its trailing separator, as WorkingDir holds folders.
+QString folderOf(const QString &path)
+{
+    QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
 }
 
 } // namespace
@@ -255,6 +268,8 @@ TFilterForm::TFilterForm(StringGrid &dataGrid, Host &host, QWidget *mainWindow)
     connect(RemoveBtn, &QPushButton::clicked, this, &TFilterForm::RemoveBtnClick);
     connect(OkBtn, &QPushButton::clicked, this, &TFilterForm::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TFilterForm::CancelBtnClick);
+    connect(FilterSaveBtn, &QPushButton::clicked, this, &TFilterForm::FilterSaveBtnClick);
+    connect(FilterOpenBtn, &QPushButton::clicked, this, &TFilterForm::FilterOpenBtnClick);
     connect(RemoveSelectedFilter1, &QAction::triggered, this, &TFilterForm::RemoveSelectedFilter1Click);
     connect(RemoveALLFilters1, &QAction::triggered, this, &TFilterForm::RemoveALLFilters1Click);
 
@@ -371,6 +386,43 @@ void TFilterForm::CancelBtnClick()
     // What was typed stays in the list; it is applied with the next Ok or quick filter click.
     commitOpenEditor();
     reject();
+}
+
+void TFilterForm::FilterSaveBtnClick()
+{
+    commitOpenEditor();
+    if (isBlankFilterList(m_filterGrid)) {
+        m_host.showWarning(
+            QStringLiteral("There are no filters to save, you must enter filters before saving."));
+        return;
+    }
+    const QString chosen = m_host.chooseSaveFile(QStringLiteral("Save filter set"), WorkingDir,
+                                                 filterSetDialogFilter(), filterSetProposedName());
+    if (chosen.isEmpty())
+        return;
+    const QString target = ForceExtension(chosen, filterSetFileType());
+    const RecordResult result = SaveFilterSet(m_filterGrid, target);
+    if (!result.ok()) {
+        m_host.showWarning(result.error);
+        return;
+    }
+    WorkingDir = folderOf(target);
+}
+
+void TFilterForm::FilterOpenBtnClick()
+{
+    commitOpenEditor();
+    const QString path = m_host.chooseOpenFile(QStringLiteral("Open filter set"), WorkingDir,
+                                               filterSetDialogFilter());
+    if (path.isEmpty())
+        return;
+    // The rows read replace the list; they are applied with the next Ok or quick filter click.
+    const RecordResult result = LoadFilterSet(path, m_filterGrid);
+    if (!result.ok()) {
+        m_host.showWarning(result.error);
+        return;
+    }
+    WorkingDir = folderOf(path);
 }
 
 bool TFilterForm::FilterGridCanEditCell(int ACol, int ARow) const

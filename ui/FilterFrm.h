@@ -50,6 +50,8 @@ public:
     void RemoveALLFilters1Click();
     void OkBtnClick();
     void CancelBtnClick();
+    void FilterSaveBtnClick();
+    void FilterOpenBtnClick();
 
     // What the grid asks; `ACol`, `ARow` are cells of the condition list (row 0 the header).
     bool FilterGridCanEditCell(int ACol, int ARow) const;

@@ -4,6 +4,8 @@
 
 #include "CategoryItem.h"
 #include "CategorySelector.h"
+#include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
@@ -16,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <signal.h>
 #include <unistd.h>
@@ -649,6 +652,54 @@ TEST(CliRun, ConditionsHideRowsFromTheOutput)
         const CliRun bad = runCli(args + QStringList{S("--condition")} + c.condition, server.port());
         EXPECT_EQ(bad.exitCode, 2);
         EXPECT_TRUE(bad.err.contains(c.message)) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty());
+    }
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+}
+
+// A filter-set file's rows become the list: the same rows hide as with the same --condition
+// options. A file that cannot be read is refused before any page is asked for.
+TEST(CliRun, FilterSetFileFiltersLikeConditions)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    StringGrid list;
+    SetFilterGrid(list);
+    AddConditionRow(list, S("Rank"), S("Greater than"), S("2"));
+    AddConditionRow(list, S("Title"), S("Does not contain"), S("5"));
+    const QString file = dir.filePath(S("rules.tgpf"));
+    ASSERT_TRUE(SaveFilterSet(list, file).ok());
+
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                              S("--category"), S("Books")};
+    const CliRun fromFile = runCli(args + QStringList{S("--filter-set"), file, S("--condition"),
+                                                      S("Reviews"), S("Greater than"), S("1000")},
+                                   server.port());
+    const CliRun fromOptions = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+                                                         S("--condition"), S("Title"), S("Does not contain"), S("5"),
+                                                         S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
+                                      server.port());
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_EQ(linesOf(fromFile.out).size(), 8);
+    EXPECT_EQ(fromFile.out, fromOptions.out);
+
+    const size_t requestsBefore = server.requests().size();
+    const QString broken = dir.filePath(S("broken.tgpf"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A grid record cut off after a column count in the billions.
+        static const char bytes[] = "TPF0\x0bTGridPropIO\x00\x08" "ColCount\x04\xff\xff\xff\x7f";
+        f.write(bytes, sizeof bytes - 1);
+    }
+    for (const QString &path : {broken, dir.filePath(S("missing.tgpf"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliRun bad = runCli(args + QStringList{S("--filter-set"), path}, server.port());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(S("tallyglass-cli: Cannot read "))) << bad.err.toStdString();
         EXPECT_TRUE(bad.out.isEmpty());
     }
     EXPECT_EQ(server.requests().size(), requestsBefore);

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -340,6 +343,89 @@ private Q_SLOTS:
         QCOMPARE(g.rowCount(), 5);
         QVERIFY(!m_form->quickFilterMenu(0)->actions().at(0)->isChecked());
         QCOMPARE(listRows(m_editor->filterGrid()), QStringList{QStringLiteral("||")});
+    }
+
+    void filterSetFilesSaveAndOpen()
+    {
+        StringGrid &g = m_form->dataGrid();
+        StringGrid &list = m_editor->filterGrid();
+        fill(g);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString folder = QDir::toNativeSeparators(dir.path()) + QDir::separator();
+        const QString startFolder = WorkingDir;
+        QStringList dialogs;
+        QString answer;
+        m_form->host().setFileAnswerer([&](const QString &kind, const QString &, const QString &in,
+                                           const QString &filter, const QString &proposed) {
+            dialogs << kind + u'|' + in + u'|' + filter + u'|' + proposed;
+            return answer;
+        });
+        const QString filter = QStringLiteral("Tallyglass Filter Files (*.TGPF);;All Files (*)");
+        QAction *lessThan10 = m_form->quickFilterMenu(0)->actions().at(0);
+
+        runEditor([&] {
+            // A blank list is not saved, and no dialog is asked.
+            clickButton("FilterSaveBtn");
+            QCOMPARE(m_messages, QStringList{QStringLiteral(
+                                     "warning: There are no filters to save, you must enter filters before saving.")});
+            QVERIFY(dialogs.isEmpty());
+
+            // Two rows saved under a name with another extension are written as rules.tgpf.
+            AddConditionRow(list, QStringLiteral("Rank"), QStringLiteral("Less than"), QStringLiteral("10"));
+            AddConditionRow(list, QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("o"));
+            answer = dir.filePath(QStringLiteral("rules.old"));
+            clickButton("FilterSaveBtn");
+            QCOMPARE(dialogs.last(), QStringLiteral("save|") + startFolder + u'|' + filter
+                                         + QStringLiteral("|untitled.tgpf"));
+            QVERIFY(QFile::exists(dir.filePath(QStringLiteral("rules.tgpf"))));
+            QVERIFY(!QFile::exists(answer));
+            QCOMPARE(WorkingDir, folder);
+
+            // Cancel in the dialog: nothing changes.
+            answer.clear();
+            clickButton("FilterOpenBtn");
+            QCOMPARE(list.rowCount(), 3);
+            clickButton("OkBtn");
+        });
+        QCOMPARE(shownRanks(g), QStringList{QStringLiteral("5")});
+        QVERIFY(lessThan10->isChecked());
+
+        runEditor([&] {
+            // Opening replaces the list; the grid and the check marks wait for Ok.
+            m_answer = true;
+            m_editor->findChild<QAction *>(QStringLiteral("RemoveALLFilters1"))->trigger();
+            QVERIFY(isBlankFilterList(list));
+            QCOMPARE(g.rowCount(), 5);
+            m_form->quickFilterMenu(0)->actions().at(2)->trigger(); // "Less < 50"
+            QCOMPARE(shownRanks(g), (QStringList{QStringLiteral("5"), QStringLiteral("12"),
+                                                 QStringLiteral("20"), QStringLiteral("30")}));
+
+            answer = dir.filePath(QStringLiteral("rules.tgpf"));
+            clickButton("FilterOpenBtn");
+            QCOMPARE(dialogs.last(), QStringLiteral("open|") + folder + u'|' + filter + u'|');
+            QCOMPARE(listRows(list), (QStringList{QStringLiteral("Rank|Less than|10"),
+                                                  QStringLiteral("Title|Contains|o")}));
+            QCOMPARE(g.rowCount(), 5);
+            QVERIFY(m_form->quickFilterMenu(0)->actions().at(2)->isChecked());
+
+            // A broken file: its message, and the list as it was.
+            const QString broken = dir.filePath(QStringLiteral("broken.tgpf"));
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("TPF0\x0bTGridPropIO");
+            f.close();
+            answer = broken;
+            const int warningsBefore = m_messages.size();
+            clickButton("FilterOpenBtn");
+            QCOMPARE(m_messages.size(), warningsBefore + 1);
+            QVERIFY2(m_messages.last().contains(QStringLiteral("broken.tgpf")), qPrintable(m_messages.last()));
+            QCOMPARE(listRows(list).size(), 2);
+            clickButton("OkBtn");
+        });
+        QCOMPARE(shownRanks(g), QStringList{QStringLiteral("5")});
+        QVERIFY(lessThan10->isChecked());
+        QVERIFY(!m_form->quickFilterMenu(0)->actions().at(2)->isChecked());
     }
 
 private:
