@@ -186,7 +186,7 @@ private:
 
     // The filter editor holds the condition list; it goes before the grids it refers to.
     std::unique_ptr<TFilterForm> FilterForm;
-    std::array<QMenu *, 9> m_quickFilterMenus{};
+    std::array<QMenu *, quickFilterMenuCount> m_quickFilterMenus{};
 
     QString m_executablePath;
     std::function<void()> m_versionCheck;
