@@ -72,6 +72,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildFilters();
     // The item count and the emptied status texts follow every change of the grid, as they
     // would follow every paint of it.
     m_gridWatcher = std::make_unique<GridChangeWatcher>(m_dataGrid, [this] { DataGridDrawCell(); });

@@ -5,6 +5,7 @@
 
 #include "AnalysisRun.h"
 #include "ComboSelector.h"
+#include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
 #include "StringGrid.h"
@@ -12,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -94,6 +96,17 @@ public:
     void CategoriesCBChange();
     void ClearCatsBtnClick();
 
+    // Filters: the quick filter menus on the number columns' headers, the filter editor and the
+    // filter-clear button (MainFrmFilters.cpp).
+    TFilterForm *filterForm() const { return FilterForm.get(); }
+    // The quick filter menu with that index in the engine's menu table (RankPM first).
+    QMenu *quickFilterMenu(int index) const;
+    void GridPMCheckClick(QMenu *Sender, int Index, bool Checked);
+    void DoFilter(const QString &PMName, const QString &insertType, const QString &theValue);
+    void ClearAllFilters();
+    void ClearFilterBtnClick();
+    void DataFiltersBtn1Click();
+
     // The recovery journal of the results grid: offers back the rows of a session that did not
     // end normally (through the host's question), then follows the grid in the file at `path`.
     // Call once, after the window is shown.
@@ -125,6 +138,10 @@ private:
     QWidget *buildButtonBar();
     void buildStatusBar();
     void buildGridMenu();
+    void buildFilters();
+    // Brings the quick filter check marks and the header's sort highlight in line after the
+    // condition list was applied or cleared.
+    void filtersApplied();
     void showGridMenu(const QPoint &pos);
 
     StringGrid m_dataGrid;
@@ -184,6 +201,10 @@ private:
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
+
+    // The filter editor holds the condition list; it goes before the grids it refers to.
+    std::unique_ptr<TFilterForm> FilterForm;
+    std::array<QMenu *, quickFilterMenuCount> m_quickFilterMenus{};
 
     QString m_executablePath;
     std::function<void()> m_versionCheck;
