@@ -1,11 +1,14 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
+//                    [--db PATH | --no-history]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
 // row, then every data row, the 13 cells separated by tabs, with backslash, tab, carriage return
 // and line feed inside a cell written as \\, \t, \r and \n. Status texts and progress go to
-// stderr; Ctrl+C stops the run at its next test.
+// stderr; Ctrl+C stops the run at its next test. Every page read is also recorded in the run
+// history (--db PATH: another database; --no-history: nothing); a history that cannot be used is
+// told on stderr and changes nothing else.
 //
 // Exit codes: 0 done, 2 bad command line or refused choices, 3 a page could not be downloaded.
 
@@ -15,6 +18,7 @@
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
+#include "HistoryCommand.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
@@ -128,6 +132,8 @@ struct Options
 {
     QString site, list, category, sub, link;
     bool all = false;
+    QString db;             // the history database; empty: the default place
+    bool noHistory = false; // record nothing
 };
 
 bool parse(const QStringList &args, Options &o)
@@ -153,6 +159,10 @@ bool parse(const QStringList &args, Options &o)
             ok = value(o.link);
         else if (a == u"--all")
             o.all = true;
+        else if (a == u"--db")
+            ok = value(o.db) && !o.db.isEmpty();
+        else if (a == u"--no-history")
+            o.noHistory = true;
         else
             ok = false;
         if (!ok)
@@ -218,11 +228,16 @@ int runRunCommand(const QStringList &args)
     std::signal(SIGINT, onInterrupt);
     const QString domain = o.site;
     const QString decimalPoint = QString(QLocale::system().decimalPoint());
+    CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex);
     const bool ran = runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
         const ListPage page = ExtractAmazonItems(grid, curl, category, domain, decimalPoint);
         if (category.isEmpty() && !page.category.isEmpty())
             writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
+        history.pageRead(curl, page.category, page.rows);
     });
+    history.finish(host.warningCount > 0 ? RunEnd::WithErrors
+                   : abort == 1           ? RunEnd::Aborted
+                                          : RunEnd::Done);
     std::signal(SIGINT, SIG_DFL);
     setCurrentHost(nullptr);
     if (!ran)

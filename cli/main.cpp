@@ -10,6 +10,7 @@
 // could not be downloaded.
 
 #include "CategoryItem.h"
+#include "HistoryCommand.h"
 #include "RunCommand.h"
 #include "CategorySelector.h"
 #include "SelectionChain.h"
@@ -97,8 +98,10 @@ struct Command
 constexpr Command kCommands[] = {
     {u"catalogue", u"print every storefront's lists, main categories and sub-categories",
      runCatalogue},
-    {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)",
+    {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)"
+             u" [--db PATH | --no-history]",
      runRunCommand},
+    {u"history", historyCommandSummary, runHistoryCommand},
 };
 
 void printUsage()

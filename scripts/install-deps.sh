@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libcurl4-openssl-dev
   libqt6svg6 fonts-dejavu-core
+  libsqlite3-dev qt6-charts-dev
   xvfb xauth x11-apps imagemagick
 )
 

@@ -6,7 +6,9 @@
 #include "SystemInfo.h"
 #include "ClickableLabel.h"
 #include "GridHeader.h"
+#include "ChangesFrm.h"
 #include "GridModel.h"
+#include "HistoryService.h"
 #include "RibbonBar.h"
 
 #include <QCloseEvent>
@@ -67,6 +69,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildHistoryCommands();
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
     m_host.setRunningHandler([this](bool running) { setRunning(running); });
@@ -109,6 +112,7 @@ void TMainForm::FormCreate()
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
+    readHistorySetting();
 }
 
 void TMainForm::FormActivate()
@@ -141,11 +145,14 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (!error.isEmpty())
         m_host.showWarning(error);
     abort = 1; // a run still going on stops at its next test
+    m_stopRequested = true;
     event->accept();
 }
 
 TMainForm::~TMainForm()
 {
+    // The history window goes before the service it asks.
+    delete m_changesForm;
     // The view and model go before the grids they observe.
     delete DataGrid;
     DataGrid = nullptr;

@@ -3,6 +3,7 @@
 // The main window: ribbon, selection band, results grid, button bar and status bar, top to
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
+#include "ChangesFrm.h"
 #include "ComboSelector.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
@@ -10,6 +11,7 @@
 #include "WindowHost.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -29,6 +31,8 @@ namespace tallyglass {
 
 class ClickableLabel;
 class GridModel;
+class HistoryService;
+class RunRecording;
 class GridView;
 class RibbonBar;
 
@@ -92,6 +96,16 @@ public:
     void ColAutoResizeMIClick();
     bool columnAutoResizing() const;
 
+    // Run history: the "Changes" window (ribbon and grid menu) and the recording switch.
+    void ChangesBtnClick();
+    void Changes1Click();
+    void RecordHistoryMIClick();
+    bool historyRecording() const;
+    // Where the history is kept; the default place unless a test names another file. Takes
+    // effect for the next run or "Changes".
+    void setHistoryDatabase(const QString &path);
+    TChangesForm *changesForm() const { return m_changesForm; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -107,6 +121,12 @@ private:
     void buildStatusBar();
     void buildGridMenu();
     void showGridMenu(const QPoint &pos);
+    void buildHistoryCommands();
+    void readHistorySetting();
+    HistoryService &historyService();
+    void openChanges(const QString &category, const QString &productId);
+    void historyFailed(const QString &message);
+    void showPendingHistoryWarning();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown
@@ -161,6 +181,18 @@ private:
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
+
+    // Run history.
+    QToolButton *ChangesBtn = nullptr;
+    QMenu *HistoryMenu = nullptr;
+    QAction *RecordHistoryMI = nullptr;
+    QAction *Changes1 = nullptr;
+    QString m_historyPath;
+    std::unique_ptr<HistoryService> m_history;
+    QPointer<TChangesForm> m_changesForm;
+    RunRecording *m_recording = nullptr; // the run going on, while there is one
+    bool m_stopRequested = false;        // Abort or closing, as opposed to a failed download
+    QString m_pendingHistoryWarning;     // told once the run is over
 
     QString m_executablePath;
     std::function<void()> m_versionCheck;

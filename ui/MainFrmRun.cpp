@@ -3,8 +3,11 @@
 #include "MainFrm.h"
 
 #include "AnalysisRun.h"
+#include "CategoryItem.h"
 #include "Extractor.h"
+#include "HistoryService.h"
 #include "ProgramValues.h"
+#include "RunRecording.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,18 +34,32 @@ void TMainForm::GoBtnClick()
     choices.subCategoryItem = m_subCategorySelector->selectedItem();
     choices.allCategories = AllCatsCB->isChecked();
     choices.linkText = CatLinkEdit->text();
+    RunRecording recording(historyRecording() ? &historyService() : nullptr,
+                           AmazonSiteCB->currentText(),
+                           CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
+                           choices.siteIndex);
+    m_recording = &recording;
+    m_stopRequested = false;
     try {
         runAnalysis(choices, m_host, [this](const QString &curl, const QString &category) {
             ExtractAmazonItems(curl, category);
         });
+        // The stop flag also goes up when a download fails; only Abort or closing is a stop.
+        recording.finish(abort != 1        ? RunEnd::Done
+                         : m_stopRequested ? RunEnd::Aborted
+                                           : RunEnd::WithErrors);
     } catch (const std::exception &e) {
+        recording.finish(RunEnd::WithErrors);
         // The rows read before the error stay; the window is back to idle already.
         m_host.showWarning(QString::fromLocal8Bit(e.what()));
     }
+    m_recording = nullptr;
+    showPendingHistoryWarning();
 }
 
 void TMainForm::AbortBtnClick()
 {
+    m_stopRequested = true;
     abort = 1;
 }
 
@@ -53,6 +70,8 @@ void TMainForm::ExtractAmazonItems(const QString &curl, const QString &category)
                                        QString(QLocale::system().decimalPoint()));
     if (category.isEmpty())
         CatNameLabel->setText(page.category);
+    if (m_recording)
+        m_recording->pageRead(curl, page.category, page.rows);
 }
 
 void TMainForm::setRunning(bool running)
