@@ -54,7 +54,7 @@ const char *const migrationSteps[] = {
     // 1 → 2: a category's runs found by link, a product's rows by its ID and runs by their
     // start, so that the changes, a product's history and pruning stay lookups as the history
     // grows.
-    "CREATE INDEX categories_by_link ON categories(link);"
+    "CREATE INDEX categories_by_link ON categories(link, run_id);"
     "CREATE INDEX products_by_product ON products(product_id);"
     "CREATE INDEX runs_by_start ON runs(started);",
 };
@@ -550,7 +550,7 @@ bool HistoryStore::finishRun(qint64 runId, RunEnd end, const QDateTime &ended)
 
 std::optional<std::vector<RunSummary>> HistoryStore::runs()
 {
-    const QByteArray sql = QByteArray(summaryColumns) + "ORDER BY r.started, r.id";
+    const QByteArray sql = QByteArray(summaryColumns) + "ORDER BY r.id";
     Statement s(m_db, sql.constData());
     if (s.prepared() != SQLITE_OK)
         return sqlFailure(s.prepared());
@@ -570,7 +570,7 @@ std::optional<LastRun> HistoryStore::lastRun()
     {
         const QByteArray sql = QByteArray(summaryColumns)
                                + "WHERE EXISTS (SELECT 1 FROM categories c WHERE c.run_id = r.id)"
-                                 " ORDER BY r.started DESC, r.id DESC LIMIT 1";
+                                 " ORDER BY r.id DESC LIMIT 1";
         Statement s(m_db, sql.constData());
         if (s.prepared() != SQLITE_OK)
             return sqlFailure(s.prepared());
@@ -597,11 +597,13 @@ std::optional<LastRun> HistoryStore::lastRun()
 
 std::optional<std::vector<qint64>> HistoryStore::categoryIds(const CategoryKey &key, int limit)
 {
-    // A category recorded without a single row (its pages failed) says nothing about the list.
+    // Newest first in the order the runs were recorded, which the link's index holds already:
+    // the walk stops at the second match however many runs the history keeps. A category
+    // recorded without a single row (its pages failed) says nothing about the list.
     Statement s(m_db, "SELECT c.id FROM categories c JOIN runs r ON r.id = c.run_id"
                       " WHERE c.link = ?1 AND r.site = ?2 AND r.list = ?3"
                       "  AND EXISTS (SELECT 1 FROM products p WHERE p.category_id = c.id)"
-                      " ORDER BY r.started DESC, r.id DESC LIMIT ?4");
+                      " ORDER BY c.run_id DESC LIMIT ?4");
     if (s.prepared() != SQLITE_OK)
         return sqlFailure(s.prepared());
     s.bind(1, key.link);
@@ -708,7 +710,7 @@ std::optional<std::vector<ProductAppearance>> HistoryStore::productHistory(const
                       " JOIN categories c ON c.id = p.category_id"
                       " JOIN runs r ON r.id = c.run_id"
                       " WHERE p.product_id = ?1"
-                      " GROUP BY c.id ORDER BY r.started, r.id, c.id");
+                      " GROUP BY c.id ORDER BY r.id, c.id");
     if (s.prepared() != SQLITE_OK)
         return sqlFailure(s.prepared());
     s.bind(1, productId);

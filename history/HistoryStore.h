@@ -10,7 +10,8 @@
 //
 // Schema (version 2): runs 1—n categories 1—n products, deleted together (foreign keys with
 // cascade). A run's categories are keyed by their link; the changes of a category compare the
-// newest two runs of the same storefront and list that hold rows for that link.
+// newest two runs of the same storefront and list that hold rows for that link. Lookups by
+// link, product ID and start time are indexed, so they do not slow down as the history grows.
 
 #include "HistoryTypes.h"
 
@@ -71,15 +72,19 @@ public:
     std::optional<qint64> recordFirstPage(const RunStart &run, const PageRecord &page);
     bool finishRun(qint64 runId, RunEnd end, const QDateTime &ended);
 
+    // "Newest" and "oldest" below follow the order in which runs were recorded (their first
+    // pages written), which a clock set back cannot upset.
+
     // Every run, oldest first.
     std::optional<std::vector<RunSummary>> runs();
-    // The newest run that holds at least one category, with its categories in the order they
-    // were read; an empty result when there is none.
+    // The newest run, with its categories in the order they were read; an empty result when
+    // nothing was recorded yet.
     std::optional<LastRun> lastRun();
-    // The changes of one category between its two newest runs (see HistoryTypes.h).
+    // The changes of one category between its two newest runs that hold rows of it (see
+    // CategoryChanges).
     std::optional<CategoryChanges> changes(const CategoryKey &key);
-    // The best rank of `productId` in the category, one point per run that holds it, oldest
-    // first.
+    // The best rank of `productId` in the category, one point per run that holds it, in the
+    // order of the runs' start times.
     std::optional<std::vector<RankPoint>> rankHistory(const CategoryKey &key,
                                                       const QString &productId);
     // Every category of every run that lists `productId`, oldest run first.

@@ -204,33 +204,33 @@ TEST_F(HistoryStoreTest, ChangesCarryTheTitlesAndTheRunTimes)
     EXPECT_EQ(changes->before, day(0));
 }
 
-// Runs in the order they started, with their categories, rows and how they ended; the last run
-// with its categories in the order they were read.
+// Runs in the order they were recorded (whatever their clocks said), with their categories,
+// rows and how they ended; the last run with its categories in the order they were read.
 TEST_F(HistoryStoreTest, RunsAndTheLastRun)
 {
     recordRun(m_store, day(2), {page(booksLink, 1, {{1, "A"}}), page(babyLink, 1, {{1, "B"}, {2, "C"}})},
               bestSellers, RunEnd::Aborted);
     recordRun(m_store, day(1), {page(booksLink, 1, {{1, "A"}})}, bestSellers, RunEnd::WithErrors);
     // A run that never ended: the program stopped after its first page.
-    ASSERT_TRUE(m_store.recordFirstPage({day(3), QStringLiteral("amazon.co.uk"), bestSellers},
+    ASSERT_TRUE(m_store.recordFirstPage({day(0), QStringLiteral("amazon.co.uk"), bestSellers},
                                         page(babyLink, 1, {{1, "X"}}, QString())));
 
     const auto runs = m_store.runs();
     ASSERT_TRUE(runs);
     ASSERT_EQ(runs->size(), 3u);
-    EXPECT_EQ((*runs)[0].started, day(1));
-    EXPECT_EQ((*runs)[0].end, RunEnd::WithErrors);
-    EXPECT_EQ((*runs)[0].ended, day(1).addSecs(60));
-    EXPECT_EQ((*runs)[1].end, RunEnd::Aborted);
-    EXPECT_EQ((*runs)[1].categories, 2);
-    EXPECT_EQ((*runs)[1].rows, 3);
+    EXPECT_EQ((*runs)[0].started, day(2));
+    EXPECT_EQ((*runs)[0].end, RunEnd::Aborted);
+    EXPECT_EQ((*runs)[0].categories, 2);
+    EXPECT_EQ((*runs)[0].rows, 3);
+    EXPECT_EQ((*runs)[1].end, RunEnd::WithErrors);
+    EXPECT_EQ((*runs)[1].ended, day(1).addSecs(60));
     EXPECT_EQ((*runs)[2].site, QStringLiteral("amazon.co.uk"));
     EXPECT_FALSE((*runs)[2].end);
     EXPECT_FALSE((*runs)[2].ended);
 
     const auto last = m_store.lastRun();
     ASSERT_TRUE(last && last->run);
-    EXPECT_EQ(last->run->started, day(3));
+    EXPECT_EQ(last->run->started, day(0));
     ASSERT_EQ(last->categories.size(), 1u);
     EXPECT_EQ(last->categories[0].caption, QString()); // a pasted link's page without a title
 }
@@ -325,6 +325,8 @@ TEST_F(HistoryStoreTest, MigratesAFileFromTheFirstVersion)
     EXPECT_EQ(sqlNumber(path, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
                               " ('categories_by_link', 'products_by_product', 'runs_by_start')"),
               3);
+    // The changes of a category walk the link's index newest first and stop early.
+    EXPECT_EQ(sqlNumber(path, "SELECT count(*) FROM pragma_index_info('categories_by_link')"), 2);
     const CategoryKey books = key(QStringLiteral("http://www.amazon.com/books&pg="));
     recordRun(store, QDateTime::currentDateTimeUtc(),
               {page(books.link, 1, {{1, "B"}, {2, "C"}})});
