@@ -387,6 +387,9 @@ bool HistoryStore::open(const QString &path, const Options &options)
     }
     // A file that is refused must leave exactly as it came: no checkpoint on closing it.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The file is outside input: nothing in it may change how SQLite itself behaves.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     if (sqlite3_db_readonly(m_db, "main") == 1) {
         fail(HistoryError::CannotOpen, QStringLiteral("the file is read-only"));
