@@ -22,7 +22,8 @@
 // not created by reading it.
 //
 // Exit codes: 0 done, 1 the output could not be written, 2 bad command line or unknown
-// storefront, list or category, 4 the history database cannot be used (the reason on stderr).
+// storefront, list or category, 6 the history database cannot be used (the reason on stderr;
+// 3 to 5 are the outcomes of `run`).
 
 #include "HistoryCommand.h"
 
@@ -49,7 +50,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
-constexpr int kExitHistoryFailed = 4;
+constexpr int kExitHistoryFailed = 6;
 
 void writeErr(const QString &text)
 {

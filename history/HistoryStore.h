@@ -15,6 +15,7 @@
 
 #include "HistoryTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -67,9 +68,9 @@ public:
 
     // Recording. A run's row is written with its first page, in the same transaction, so a
     // run that never read a page leaves nothing behind. Each page is one transaction.
-    bool recordPage(qint64 runId, const PageRecord &page);
     // Writes the run's start and its first page in one transaction; the run's id.
     std::optional<qint64> recordFirstPage(const RunStart &run, const PageRecord &page);
+    bool recordPage(qint64 runId, const PageRecord &page);
     bool finishRun(qint64 runId, RunEnd end, const QDateTime &ended);
 
     // "Newest" and "oldest" below follow the order in which runs were recorded (their first

@@ -234,7 +234,7 @@ TEST_F(CliHistoryTest, WhereRunRecords)
     EXPECT_EQ(file.readAll(), QByteArray("my notes\n"));
 
     const Cli asked = cli({S("history"), S("--db"), notes, S("runs")});
-    EXPECT_EQ(asked.exitCode, 4);
+    EXPECT_EQ(asked.exitCode, 6);
     EXPECT_TRUE(asked.err.contains(S("is not a Tallyglass run history"))) << asked.err.toStdString();
     EXPECT_TRUE(asked.out.isEmpty());
 }
