@@ -86,12 +86,15 @@ Seconds timedRun(const RunChoices &choices, HeadlessHost &host, HistoryService *
     {
         RunRecording recording(history, QStringLiteral("amazon.com"), QStringLiteral("Best Sellers"),
                                choices.siteIndex);
-        runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
-            const ListPage page = ExtractAmazonItems(grid, curl, category,
-                                                     QStringLiteral("amazon.com"), QStringLiteral("."));
-            recording.pageRead(curl, page.category, page.rows);
+        PageReadOptions options;
+        options.domain = QStringLiteral("amazon.com");
+        options.decimalSeparator = QStringLiteral(".");
+        const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+            PageOutcome page = ExtractAmazonItems(grid, request, options);
+            recording.pageRead(request, page);
+            return page;
         });
-        recording.finish(RunEnd::Done);
+        recording.finish(outcome);
         if (history)
             history->waitForIdle();
     }

@@ -340,15 +340,14 @@ CliRunRecorder::CliRunRecorder(bool off, const QString &databasePath, const QStr
 
 CliRunRecorder::~CliRunRecorder() = default;
 
-void CliRunRecorder::pageRead(const QString &url, const QString &category,
-                              const std::vector<ProductRow> &rows)
+void CliRunRecorder::pageRead(const PageRequest &request, const PageOutcome &page)
 {
-    m_recording->pageRead(url, category, rows);
+    m_recording->pageRead(request, page);
 }
 
-void CliRunRecorder::finish(RunEnd end)
+void CliRunRecorder::finish(const RunOutcome &outcome)
 {
-    m_recording->finish(end);
+    m_recording->finish(outcome);
     if (m_service) {
         m_service->waitForIdle();
         // The failure, if any, is told through the event loop; let it through before exiting.

@@ -33,9 +33,9 @@ public:
                    int siteIndex);
     ~CliRunRecorder();
 
-    void pageRead(const QString &url, const QString &category, const std::vector<ProductRow> &rows);
+    void pageRead(const PageRequest &request, const PageOutcome &page);
     // Ends the run and waits until the history has it (bounded by the busy time-out).
-    void finish(RunEnd end);
+    void finish(const RunOutcome &outcome);
 
 private:
     std::unique_ptr<HistoryService> m_service;

@@ -1,6 +1,6 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--db PATH | --no-history]
+//                    [--user-agent TEXT] [--db PATH | --no-history]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
@@ -10,7 +10,11 @@
 // history (--db PATH: another database; --no-history: nothing); a history that cannot be used is
 // told on stderr and changes nothing else.
 //
-// Exit codes: 0 done, 2 bad command line or refused choices, 3 a page could not be downloaded.
+// --user-agent replaces the identity of the first attempt of every page fetch.
+//
+// Exit codes: 0 done, 2 bad command line or refused choices, 3 pages could not be read (the
+// warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
+// 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
 #include "RunCommand.h"
 
@@ -38,7 +42,10 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 2;
-constexpr int kExitDownloadFailed = 3;
+constexpr int kExitPagesFailed = 3;
+constexpr int kExitRobotCheck = 4;
+constexpr int kExitNoProducts = 5;
+constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -58,8 +65,6 @@ void writeErr(const QString &text)
 class CliHost : public Host
 {
 public:
-    int warningCount = 0;
-
     void processEvents() override
     {
         // Ctrl+C arrives as a signal; the run sees it as the stop flag at its next test.
@@ -69,7 +74,6 @@ public:
     }
     void showWarning(const QString &message) override
     {
-        ++warningCount;
         writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
     }
     bool askYesNo(const QString &) override { return false; }
@@ -130,7 +134,7 @@ int findCaption(const CategorySelector &selector, const QString &caption)
 
 struct Options
 {
-    QString site, list, category, sub, link;
+    QString site, list, category, sub, link, userAgent;
     bool all = false;
     QString db;             // the history database; empty: the default place
     bool noHistory = false; // record nothing
@@ -159,6 +163,8 @@ bool parse(const QStringList &args, Options &o)
             ok = value(o.link);
         else if (a == u"--all")
             o.all = true;
+        else if (a == u"--user-agent")
+            ok = value(o.userAgent);
         else if (a == u"--db")
             ok = value(o.db) && !o.db.isEmpty();
         else if (a == u"--no-history")
@@ -191,6 +197,8 @@ int runRunCommand(const QStringList &args)
         writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
         return kExitRefused;
     };
+    if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
+        return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
         return refuse(QStringLiteral("unknown site \"%1\" (amazon.com or amazon.co.uk)").arg(o.site));
     chain.siteChanged(choices.siteIndex);
@@ -226,27 +234,36 @@ int runRunCommand(const QStringList &args)
     setCurrentHost(&host);
     g_interrupted = 0;
     std::signal(SIGINT, onInterrupt);
-    const QString domain = o.site;
-    const QString decimalPoint = QString(QLocale::system().decimalPoint());
+    PageReadOptions options;
+    options.domain = o.site;
+    options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
     CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex);
-    const bool ran = runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
-        const ListPage page = ExtractAmazonItems(grid, curl, category, domain, decimalPoint);
-        if (category.isEmpty() && !page.category.isEmpty())
+    const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+        PageOutcome page = ExtractAmazonItems(grid, request, options);
+        if (request.category.isEmpty() && !page.category.isEmpty())
             writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
-        history.pageRead(curl, page.category, page.rows);
+        history.pageRead(request, page);
+        return page;
     });
-    history.finish(host.warningCount > 0 ? RunEnd::WithErrors
-                   : abort == 1           ? RunEnd::Aborted
-                                          : RunEnd::Done);
+    history.finish(outcome);
     std::signal(SIGINT, SIG_DFL);
     setCurrentHost(nullptr);
-    if (!ran)
+    if (!outcome.started())
         return kExitRefused; // the run's own message is out already
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
         return refuse(QStringLiteral("could not write the results to standard output"));
-    return host.warningCount > 0 ? kExitDownloadFailed : kExitOk;
+    if (outcome.status == RunStatus::Aborted)
+        return kExitInterrupted; // only Ctrl+C raises the stop flag here
+    if (outcome.robotCheck)
+        return kExitRobotCheck;
+    if (!outcome.failedPages.empty())
+        return kExitPagesFailed;
+    if (outcome.noProducts)
+        return kExitNoProducts;
+    return kExitOk;
 }
 
 } // namespace tallyglass

@@ -6,8 +6,8 @@
 //                              (see RunCommand.cpp)
 //
 // Output is UTF-8 text with "\n" line ends on stdout; usage and errors go to stderr. Exit codes:
-// 0 done, 1 the output could not be written, 2 bad command line or refused choices, 3 a page
-// could not be downloaded.
+// 0 done, 1 the output could not be written, 2 bad command line or refused choices; `run` adds
+// 3 pages could not be read, 4 a robot check, 5 no products, 130 Ctrl+C (see RunCommand.cpp).
 
 #include "CategoryItem.h"
 #include "HistoryCommand.h"
@@ -99,7 +99,7 @@ constexpr Command kCommands[] = {
     {u"catalogue", u"print every storefront's lists, main categories and sub-categories",
      runCatalogue},
     {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)"
-             u" [--db PATH | --no-history]",
+             u" [--user-agent TEXT] [--db PATH | --no-history]",
      runRunCommand},
     {u"history", historyCommandSummary, runHistoryCommand},
 };

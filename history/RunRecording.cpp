@@ -23,21 +23,38 @@ RunRecording::~RunRecording()
         finish(RunEnd::Aborted);
 }
 
-void RunRecording::pageRead(const QString &url, const QString &category,
-                            const std::vector<ProductRow> &rows)
+void RunRecording::pageRead(const PageRequest &request, const PageOutcome &read)
 {
     if (!m_service || m_finished)
         return;
     PageRecord page;
-    if (!splitPageUrl(url, m_siteIndex, &page.categoryLink, &page.page)) {
-        page.categoryLink = url;
-        page.page = 0;
-    }
-    page.categoryCaption = category;
-    page.rows.reserve(rows.size());
-    for (const ProductRow &row : rows)
+    int number = 0;
+    // The run composes every page address from the category link; that link is the key.
+    if (!splitPageUrl(request.url, m_siteIndex, &page.categoryLink, &number))
+        page.categoryLink = request.url;
+    page.page = request.page;
+    page.categoryCaption = read.category;
+    page.rows.reserve(read.appended.size());
+    for (const ProductRow &row : read.appended)
         page.rows.push_back(storedRow(row));
     m_service->recordPage(page);
+}
+
+std::optional<RunEnd> runEndOf(RunStatus status)
+{
+    switch (status) {
+    case RunStatus::Done: return RunEnd::Done;
+    case RunStatus::Aborted: return RunEnd::Aborted;
+    case RunStatus::DoneWithErrors: return RunEnd::WithErrors;
+    case RunStatus::Refused: break;
+    }
+    return std::nullopt;
+}
+
+void RunRecording::finish(const RunOutcome &outcome)
+{
+    // A refused run read no page: there is nothing to end, only the recording to close.
+    finish(runEndOf(outcome.status).value_or(RunEnd::Aborted));
 }
 
 void RunRecording::finish(RunEnd end)

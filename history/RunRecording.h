@@ -2,10 +2,12 @@
 
 // Hands the pages of one analysis run to the run history as the run reads them, and its end.
 // It only translates: what the run reports about a page (its address, caption and the rows it
-// appended) into what the history stores. The grid and the run are not touched.
+// appended) and how the run ended into what the history stores. The grid and the run are not
+// touched.
 
-#include "Extractor.h"
+#include "AnalysisRun.h"
 #include "HistoryTypes.h"
+#include "PageOutcome.h"
 
 #include <QString>
 
@@ -27,9 +29,11 @@ public:
     RunRecording(const RunRecording &) = delete;
     RunRecording &operator=(const RunRecording &) = delete;
 
-    // One page of the run: its address as composed by the run, the caption its rows carry and
-    // the rows appended to the grid for it.
-    void pageRead(const QString &url, const QString &category, const std::vector<ProductRow> &rows);
+    // One page of the run, as asked and as read: the rows it appended to the grid, under the
+    // caption they carry. A page that failed is kept as a page without rows.
+    void pageRead(const PageRequest &request, const PageOutcome &page);
+    // The run's end as the run tells it; a refused run has recorded nothing and ends nothing.
+    void finish(const RunOutcome &outcome);
     void finish(RunEnd end);
 
 private:
@@ -37,6 +41,9 @@ private:
     int m_siteIndex;
     bool m_finished = false;
 };
+
+// How a run that started ended, in the history's words: none for a refused run.
+std::optional<RunEnd> runEndOf(RunStatus status);
 
 // A product row of the results grid as the history keeps it: the rank as a number, the link
 // texts of "Product ID" and "Reviews", the other cells as they are.

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "SystemInfo.h"
+#include "fetch.h"
 #include "ClickableLabel.h"
 #include "GridHeader.h"
 #include "ChangesFrm.h"
@@ -107,8 +108,13 @@ void TMainForm::FormCreate()
     tuid = makeTuid(dayFraction, QLocale::system().decimalPoint().front());
     SetDataGrid(QStringLiteral("FULL"));
     const IniFile ini(SoftIniFile);
-    if (ini.exists())
+    if (ini.exists()) {
         WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), CurDir);
+        // For users whose storefront refuses the built-in identity; a value that is not one
+        // line of printable text could add headers to every request, and is not used.
+        const QString agent = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("UserAgent"), QString());
+        m_userAgent = isUsableUserAgent(agent) ? agent.trimmed() : QString();
+    }
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
@@ -145,7 +151,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (!error.isEmpty())
         m_host.showWarning(error);
     abort = 1; // a run still going on stops at its next test
-    m_stopRequested = true;
     event->accept();
 }
 

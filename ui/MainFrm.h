@@ -3,6 +3,7 @@
 // The main window: ribbon, selection band, results grid, button bar and status bar, top to
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
+#include "AnalysisRun.h"
 #include "ChangesFrm.h"
 #include "ComboSelector.h"
 #include "ProductTable.h"
@@ -82,8 +83,12 @@ public:
     // The analysis run: Start, Abort, and one page of the run.
     void GoBtnClick();
     void AbortBtnClick();
-    void ExtractAmazonItems(const QString &curl, const QString &category);
+    PageOutcome ExtractAmazonItems(const PageRequest &request);
     bool isRunning() const { return m_running; }
+    // What the last run did (status Refused before the first).
+    const RunOutcome &lastRun() const { return m_lastRun; }
+    // The first attempt's User-Agent from the settings file; empty for the built-in one.
+    const QString &userAgent() const { return m_userAgent; }
 
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
@@ -191,7 +196,6 @@ private:
     std::unique_ptr<HistoryService> m_history;
     QPointer<TChangesForm> m_changesForm;
     RunRecording *m_recording = nullptr; // the run going on, while there is one
-    bool m_stopRequested = false;        // Abort or closing, as opposed to a failed download
     QString m_pendingHistoryWarning;     // told once the run is over
 
     QString m_executablePath;
@@ -199,6 +203,8 @@ private:
     bool m_trackResizes = false;
     bool m_activatedOnce = false;
     bool m_running = false;
+    RunOutcome m_lastRun;
+    QString m_userAgent;
 };
 
 } // namespace tallyglass

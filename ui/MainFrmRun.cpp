@@ -39,39 +39,39 @@ void TMainForm::GoBtnClick()
                            CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
                            choices.siteIndex);
     m_recording = &recording;
-    m_stopRequested = false;
     try {
-        runAnalysis(choices, m_host, [this](const QString &curl, const QString &category) {
-            ExtractAmazonItems(curl, category);
+        m_lastRun = runAnalysis(choices, m_host, [this](const PageRequest &request) {
+            return ExtractAmazonItems(request);
         });
-        // The stop flag also goes up when a download fails; only Abort or closing is a stop.
-        recording.finish(abort != 1        ? RunEnd::Done
-                         : m_stopRequested ? RunEnd::Aborted
-                                           : RunEnd::WithErrors);
     } catch (const std::exception &e) {
-        recording.finish(RunEnd::WithErrors);
-        // The rows read before the error stay; the window is back to idle already.
+        // The rows read before the error stay; the window is back to idle already and says
+        // the run ended with errors.
+        m_lastRun = RunOutcome();
+        m_lastRun.status = RunStatus::DoneWithErrors;
         m_host.showWarning(QString::fromLocal8Bit(e.what()));
     }
+    recording.finish(m_lastRun);
     m_recording = nullptr;
     showPendingHistoryWarning();
 }
 
 void TMainForm::AbortBtnClick()
 {
-    m_stopRequested = true;
     abort = 1;
 }
 
-void TMainForm::ExtractAmazonItems(const QString &curl, const QString &category)
+PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
 {
-    const ListPage page =
-        tallyglass::ExtractAmazonItems(m_dataGrid, curl, category, AmazonSiteCB->currentText(),
-                                       QString(QLocale::system().decimalPoint()));
-    if (category.isEmpty())
+    PageReadOptions options;
+    options.domain = AmazonSiteCB->currentText();
+    options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    options.fetch.userAgent = m_userAgent.toUtf8();
+    PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
+    if (request.category.isEmpty())
         CatNameLabel->setText(page.category);
     if (m_recording)
-        m_recording->pageRead(curl, page.category, page.rows);
+        m_recording->pageRead(request, page);
+    return page;
 }
 
 void TMainForm::setRunning(bool running)

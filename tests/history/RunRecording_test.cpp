@@ -19,15 +19,6 @@
 using namespace tallyglass;
 using namespace testing_support;
 
-namespace {
-
-QString pageUrlPage(const QString &url)
-{
-    return url.section(QStringLiteral("pg="), -1);
-}
-
-} // namespace
-
 // The extractor's row for a standard product: the link texts of "Product ID" and "Reviews",
 // the rank as a number, every other cell as it is.
 TEST(RunRecording, StoresTheGridRowAsShown)
@@ -106,25 +97,29 @@ TEST(RunRecording, ARunAbortedOnPageThreeKeepsItsFinishedPages)
     RecordingHost host;
     StringGrid grid;
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.decimalSeparator = QStringLiteral(".");
     QStringList asked;
     {
         HistoryService service(file);
         RunRecording recording(&service, QStringLiteral("amazon.com"), QStringLiteral("Best Sellers"), 0);
-        runAnalysis(choices, host, [&](const QString &url, const QString &category) {
-            asked << url;
-            const int n = pageUrlPage(url).toInt();
-            if (n == 3)
+        const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+            asked << request.url;
+            if (request.page == 3)
                 tallyglass::abort = 1; // pressed while the page was awaited
             QString products;
-            for (int k = 1; k <= 4; ++k)
-                products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 4 + k));
-            const ListPage read = readListPage(ListPageFixture::instance().page(products), category,
-                                               QStringLiteral("amazon.com"), QStringLiteral("."));
-            appendProductRows(grid, read.rows);
-            recording.pageRead(url, read.category, read.rows);
+            for (int k = 1; k <= 4; ++k) {
+                products += ListPageFixture::instance().product(
+                    ProductSpec::numbered((request.page - 1) * 4 + k));
+            }
+            const PageOutcome read = appendListPage(grid, ListPageFixture::instance().page(products),
+                                                    request, options);
+            recording.pageRead(request, read);
+            return read;
         });
-        ASSERT_EQ(tallyglass::abort, 1);
-        recording.finish(RunEnd::Aborted);
+        ASSERT_EQ(outcome.status, RunStatus::Aborted);
+        recording.finish(outcome);
         service.waitForIdle();
         EXPECT_FALSE(service.isOff()) << service.failure().toStdString();
     }
@@ -159,9 +154,13 @@ TEST(RunRecording, NothingIsWrittenWithoutAPage)
     {
         HistoryService service(file);
         RunRecording refused(&service, QStringLiteral("amazon.com"), QStringLiteral("Best Sellers"), 0);
-        refused.finish(RunEnd::Done);
+        refused.finish(RunOutcome());
         RunRecording off(nullptr, QStringLiteral("amazon.com"), QStringLiteral("Best Sellers"), 0);
-        off.pageRead(QStringLiteral("http://www.amazon.com/x&pg=1"), QStringLiteral("X"), {});
+        PageRequest request;
+        request.url = QStringLiteral("http://www.amazon.com/x&pg=1");
+        PageOutcome page;
+        page.appended.push_back(ProductRow());
+        off.pageRead(request, page);
         service.waitForIdle();
     }
     EXPECT_FALSE(QFileInfo::exists(file));
