@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -38,6 +39,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace tallyglass;
 using namespace testing_support;
@@ -106,13 +108,21 @@ void BM_RunRecording(benchmark::State &state)
 {
     const RunChoices choices = allBestSellers();
     const int pages = 5 * int(choices.categoryItems.size());
-    HttpReply reply;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    reply.body = ListPageFixture::instance().page(20).toStdString();
+    // Page n of a category lists ranks 20(n-1)+1 to 20n, as the storefront does.
+    std::vector<HttpReply> replies(6);
+    for (int n = 1; n <= 5; ++n) {
+        QString products;
+        for (int k = 1; k <= 20; ++k)
+            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
+        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
+    }
     LoopbackServer server(
-        [&](const HttpRequest &) {
+        [&](const HttpRequest &request) {
             std::this_thread::sleep_for(pageDelay);
-            return reply;
+            const auto at = request.target.rfind("pg=");
+            const int n = at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3);
+            return replies[size_t(std::clamp(n, 1, 5))];
         },
         std::chrono::minutes(3));
     for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
