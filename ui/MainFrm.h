@@ -132,6 +132,7 @@ private:
     void openChanges(const QString &category, const QString &productId);
     void historyFailed(const QString &message);
     void showPendingHistoryWarning();
+    void historyRunEnded();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown

@@ -116,6 +116,14 @@ void TMainForm::showPendingHistoryWarning()
     m_host.showWarning(std::exchange(m_pendingHistoryWarning, QString()));
 }
 
+void TMainForm::historyRunEnded()
+{
+    showPendingHistoryWarning();
+    // An open "Changes" window follows the runs; the history answers after the run's pages.
+    if (m_changesForm && m_changesForm->isVisible() && m_history)
+        m_changesForm->FormShow();
+}
+
 void TMainForm::openChanges(const QString &category, const QString &productId)
 {
     if (!m_changesForm)

@@ -52,7 +52,7 @@ void TMainForm::GoBtnClick()
     }
     recording.finish(m_lastRun);
     m_recording = nullptr;
-    showPendingHistoryWarning();
+    historyRunEnded();
 }
 
 void TMainForm::AbortBtnClick()

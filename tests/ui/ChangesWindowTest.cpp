@@ -191,6 +191,11 @@ private Q_SLOTS:
         QTRY_COMPARE(ranked.count(), 2);
         QCOMPARE(chart->title(), QStringLiteral("Product 11"));
         QCOMPARE(qobject_cast<QLineSeries *>(chart->series().first())->count(), 1);
+
+        // An open window follows the next run: run 3 lists as run 2 did.
+        runBooks(2);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(changes->groups()->tabText(TChangesForm::SameGroup), QStringLiteral("Unchanged (10)"));
     }
 
     // The recording switch: kept in the settings file as History=0, read at the next start, and
