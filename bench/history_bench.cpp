@@ -151,7 +151,7 @@ void BM_RunRecording(benchmark::State &state)
     if (host.warnings > 0 || history.isOff() || plainRows != 20 * pages || recordedRows != 20 * pages)
         state.SkipWithError("the runs did not read or record every page");
 }
-BENCHMARK(BM_RunRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_RunRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 // Histories of all-categories runs, made once per size. Each category draws its 100 products
 // from a pool of 150 in an order of its own every run, so products come, go and move.
