@@ -70,6 +70,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildFilters();
     buildHistoryCommands();
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);

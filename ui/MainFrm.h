@@ -6,6 +6,7 @@
 #include "AnalysisRun.h"
 #include "ChangesFrm.h"
 #include "ComboSelector.h"
+#include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
 #include "StringGrid.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -96,6 +98,17 @@ public:
     void CategoriesCBChange();
     void ClearCatsBtnClick();
 
+    // Filters: the quick filter menus on the number columns' headers, the filter editor and the
+    // filter-clear button (MainFrmFilters.cpp).
+    TFilterForm *filterForm() const { return FilterForm.get(); }
+    // The quick filter menu with that index in the engine's menu table (RankPM first).
+    QMenu *quickFilterMenu(int index) const;
+    void GridPMCheckClick(QMenu *Sender, int Index, bool Checked);
+    void DoFilter(const QString &PMName, const QString &insertType, const QString &theValue);
+    void ClearAllFilters();
+    void ClearFilterBtnClick();
+    void DataFiltersBtn1Click();
+
     // Grid context menu.
     void Resetcolumnwidths1Click();
     void ColAutoResizeMIClick();
@@ -125,6 +138,10 @@ private:
     QWidget *buildButtonBar();
     void buildStatusBar();
     void buildGridMenu();
+    void buildFilters();
+    // Brings the quick filter check marks and the header's sort highlight in line after the
+    // condition list was applied or cleared.
+    void filtersApplied();
     void showGridMenu(const QPoint &pos);
     void buildHistoryCommands();
     void readHistorySetting();
@@ -187,6 +204,10 @@ private:
 
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
+
+    // The filter editor holds the condition list; it goes before the grids it refers to.
+    std::unique_ptr<TFilterForm> FilterForm;
+    std::array<QMenu *, quickFilterMenuCount> m_quickFilterMenus{};
 
     // Run history.
     QToolButton *ChangesBtn = nullptr;

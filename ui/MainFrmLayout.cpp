@@ -290,10 +290,10 @@ QWidget *TMainForm::buildButtonBar()
         makeButton(Panel3, QStringLiteral("DataClearFiltersBtn"), QStringLiteral("Clear"), size);
     DataClearFiltersBtn->setToolTip(QStringLiteral("Clear all filters"));
     DataClearBtn->setToolTip(QStringLiteral("Clear all data"));
-    for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn}) {
+    for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn})
         row->addWidget(b);
+    for (QPushButton *b : {DataFindBtn, DataClearBtn})
         notYetBound(b);
-    }
     return Panel3;
 }
 
