@@ -382,7 +382,14 @@ void TChangesForm::showRanks(const QString &title, const std::vector<RankPoint> 
     ranks->setRange(1, top);
     ranks->setTickType(QValueAxis::TicksDynamic);
     ranks->setTickAnchor(0);
-    ranks->setTickInterval(top <= 10 ? 1 : top <= 20 ? 2 : top <= 50 ? 5 : 10);
+    // About five labels, on round numbers, so that they stay legible in a short chart.
+    int step = 1;
+    for (int nice : {1, 2, 5, 10, 20, 25, 50, 100, 200, 500}) {
+        step = nice;
+        if (top / nice <= 5)
+            break;
+    }
+    ranks->setTickInterval(step);
     ranks->setTitleText(QStringLiteral("Rank"));
     m_chart->addAxis(ranks, Qt::AlignLeft);
     series->attachAxis(ranks);
