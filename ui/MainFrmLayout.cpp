@@ -3,12 +3,15 @@
 
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
 #include "CategoryItem.h"
 #include "ClickableLabel.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "GridView.h"
+#include "ProgramValues.h"
 #include "RibbonBar.h"
+#include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +54,8 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     return b;
 }
 
-// Commands whose handlers come later are shown but cannot be used yet.
+// Commands whose handlers come with the project files, the row commands and the filter
+// editor; until then they are visibly unavailable.
 void notYetBound(QWidget *w)
 {
     w->setEnabled(false);
@@ -112,7 +116,7 @@ void TMainForm::buildRibbon()
 
     // The pictures over the ribbon: the share pictures below each other, the logo at the right.
     auto picture = [this](const char *name, const char *file, QSize size) {
-        auto *label = new ClickableLabel(this);
+        auto *label = new ClickableLabel(m_content);
         label->setObjectName(QString::fromLatin1(name));
         label->setFixedSize(size);
         label->setPixmap(QIcon(QString::fromLatin1(file)).pixmap(size));
@@ -125,11 +129,29 @@ void TMainForm::buildRibbon()
 
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
     connect(AbortBtn, &QToolButton::clicked, this, &TMainForm::AbortBtnClick);
+    connect(AboutBtn, &QToolButton::clicked, this, &TMainForm::AboutBtnClick);
+    connect(helpMenu->actions().at(0), &QAction::triggered, this, &TMainForm::HelpVideos1Click);
+    connect(helpMenu->actions().at(1), &QAction::triggered, this, &TMainForm::MembersLogin1Click);
+    connect(FacebookBtn, &QToolButton::clicked, this, &TMainForm::FacebookBtnClick);
+    connect(FacebookImage, &ClickableLabel::clicked, this, &TMainForm::FacebookImageClick);
+    connect(TwitterImage, &ClickableLabel::clicked, this, &TMainForm::TwitterImageClick);
+    connect(TopLogo, &ClickableLabel::clicked, this, &TMainForm::AdvOfficeImage1Click);
 
-    for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn),
-                       static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
-                       static_cast<QWidget *>(FacebookBtn)})
+    for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn)})
         notYetBound(w);
+}
+
+void TMainForm::showMakerCommands()
+{
+    // The maker's commands exist only while there is a maker host to lead to; the logo stays as
+    // the product's mark and opens the maker's page when there is one.
+    const bool maker = !HelpURL.isEmpty();
+    HelpBtn->setVisible(maker);
+    FacebookBtn->setVisible(maker);
+    FacebookImage->setVisible(maker);
+    TwitterImage->setVisible(maker);
+    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
+        l->setCursor(maker ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QWidget *TMainForm::buildSelectionBand()
@@ -156,7 +178,7 @@ QWidget *TMainForm::buildSelectionBand()
     AmazonSourceCB = new QComboBox(step1);
     AmazonSourceCB->setObjectName(QStringLiteral("AmazonSourceCB"));
     AmazonSourceCB->setFixedWidth(selectorWidth);
-    auto *siteLabel = new QLabel(QStringLiteral("Amazon &Site:"), step1);
+    auto *siteLabel = new QLabel(QStringLiteral("Amazon S&ite:"), step1);
     siteLabel->setBuddy(AmazonSiteCB);
     auto *sourceLabel = new QLabel(QStringLiteral("&Data Source:"), step1);
     sourceLabel->setBuddy(AmazonSourceCB);
@@ -174,15 +196,15 @@ QWidget *TMainForm::buildSelectionBand()
     form2->setContentsMargins(8, 4, 8, 4);
     form2->setVerticalSpacing(3);
     form2->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    AllCatsCB = new QCheckBox(QStringLiteral("Search a&ll main categories"), quick);
+    AllCatsCB = new QCheckBox(QStringLiteral("Search all &main categories"), quick);
     AllCatsCB->setObjectName(QStringLiteral("AllCatsCB"));
     CategoriesCB = new QComboBox(quick);
     CategoriesCB->setObjectName(QStringLiteral("CategoriesCB"));
     SubCategoriesCB = new QComboBox(quick);
     SubCategoriesCB->setObjectName(QStringLiteral("SubCategoriesCB"));
-    auto *catLabel = new QLabel(QStringLiteral("Select &Category:"), quick);
+    auto *catLabel = new QLabel(QStringLiteral("Select Cate&gory:"), quick);
     catLabel->setBuddy(CategoriesCB);
-    auto *subLabel = new QLabel(QStringLiteral("Su&b-Category:"), quick);
+    auto *subLabel = new QLabel(QStringLiteral("S&ub-Category:"), quick);
     subLabel->setBuddy(SubCategoriesCB);
     form2->addRow(AllCatsCB);
     form2->addRow(catLabel, CategoriesCB);
@@ -231,8 +253,7 @@ QWidget *TMainForm::buildSelectionBand()
             &TMainForm::AmazonSourceCBChange);
     connect(CategoriesCB, &QComboBox::currentIndexChanged, this, &TMainForm::CategoriesCBChange);
     connect(ClearCatsBtn, &QPushButton::clicked, this, &TMainForm::ClearCatsBtnClick);
-
-    notYetBound(ViewCategoriesBtn);
+    connect(ViewCategoriesBtn, &QPushButton::clicked, this, &TMainForm::ViewCategoriesBtnClick);
     return Panel2;
 }
 
@@ -361,7 +382,8 @@ void TMainForm::placeRibbonPictures()
     const int top = MainRibbon->y();
     FacebookImage->move(sharePicturesLeft, top + 6);
     TwitterImage->move(sharePicturesLeft, top + 6 + FacebookImage->height() + 4);
-    TopLogo->move(width() - TopLogo->width() - logoRightMargin, top + (MainRibbon->height() - TopLogo->height()) / 2);
+    TopLogo->move(m_content->width() - TopLogo->width() - logoRightMargin,
+                  top + (MainRibbon->height() - TopLogo->height()) / 2);
     for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
                        static_cast<QWidget *>(TopLogo)})
         w->raise();
@@ -371,6 +393,13 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     placeRibbonPictures();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        placeRibbonPictures();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace tallyglass

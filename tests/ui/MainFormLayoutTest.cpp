@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace tallyglass;
 
@@ -41,10 +42,10 @@ private Q_SLOTS:
             bool enabled;
         } rows[] = {
             {"CloseBtn", "Close", true},        {"SaveBtn", "Save", false},
-            {"OpenBtn", "Open", false},         {"AboutBtn", "About", false},
-            {"HelpBtn", "Help", false},         {"FacebookBtn", "Facebook", false},
+            {"OpenBtn", "Open", false},         {"AboutBtn", "About", true},
+            {"HelpBtn", "Help", true},          {"FacebookBtn", "Facebook", true},
             {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
-            {"ViewCategoriesBtn", "Categories", false}, {"ClearCatsBtn", "Clear", true},
+            {"ViewCategoriesBtn", "Categories", true}, {"ClearCatsBtn", "Clear", true},
             {"DataFindBtn", "Find", false},     {"DataClearBtn", "Clear", false},
             {"DataFiltersBtn", "Filters", false}, {"DataClearFiltersBtn", "Clear", false},
         };
@@ -135,6 +136,33 @@ private Q_SLOTS:
             QVERIFY2(geometry(n) == before[n], qPrintable(n));
         QCOMPARE(geometry(QStringLiteral("Step1PageControl")).size(), QSize(369, 115));
         QCOMPARE(geometry(QStringLiteral("Step2PageControl")).x(), 381);
+    }
+
+    void shrunkBelowTheMinimumRegionsAreClipped()
+    {
+        // A window system without a window manager does not hold the window to its minimum
+        // size; the platform window is resized directly, as such a system would.
+        m_form->windowHandle()->resize(500, 400);
+        QTRY_COMPARE(m_form->size(), QSize(500, 400));
+        QCoreApplication::processEvents();
+        // What of a widget can be seen: its rectangle cut by every parent's.
+        auto rect = [this](const char *name) {
+            auto *w = m_form->findChild<QWidget *>(QString::fromLatin1(name));
+            QRect r(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+            for (QWidget *p = w->parentWidget(); p && p != m_form.get(); p = p->parentWidget())
+                r &= QRect(p->mapTo(m_form.get(), QPoint(0, 0)), p->size());
+            return r;
+        };
+        const char *regions[] = {"MainRibbon", "Panel2", "DataPanel", "Panel3", "MainStatusBar"};
+        for (const char *a : regions)
+            for (const char *b : regions)
+                if (a != b)
+                    QVERIFY2(!rect(a).intersects(rect(b)), a);
+        QVERIFY(!rect("Step1PageControl").intersects(rect("Step2PageControl")));
+        for (const char *button : {"GoBtn", "AbortBtn", "CloseBtn", "AboutBtn"})
+            QVERIFY2(!rect("TopLogo").intersects(rect(button)), button);
+        // The status bar stays at the window's bottom edge, over nothing.
+        QCOMPARE(rect("MainStatusBar").bottom(), 399);
     }
 
     void windowCannotShrinkBelowItsMinimum()
