@@ -278,6 +278,7 @@ void TCatForm::catBrowserDocumentComplete()
     }
     if (m_isValidPage)
         OkBtn->setEnabled(true);
+    Q_EMIT pageChecked();
 }
 
 void TCatForm::BackBtnClick()

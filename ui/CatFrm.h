@@ -59,6 +59,10 @@ public:
 
     void done(int result) override;
 
+Q_SIGNALS:
+    // A page check has decided (after every finished load that was not overtaken).
+    void pageChecked();
+
 private:
     QToolButton *BackBtn = nullptr;
     QToolButton *ForwardBtn = nullptr;
