@@ -1,7 +1,10 @@
 // The main window's layout and command map: every command exists with its caption, the ones
 // bound so far do their work, and widening the window stretches only what should stretch.
 
+#include "AboutFrm.h"
+#include "CatFrm.h"
 #include "MainFrm.h"
+#include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,12 +13,44 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
 using namespace tallyglass;
+
+namespace {
+
+// Every Alt+letter of a window and who carries it: buttons, labels that lead to a field, tabs.
+QHash<QChar, QStringList> mnemonics(QWidget *window)
+{
+    QHash<QChar, QStringList> out;
+    auto note = [&out](const QString &text, const QString &who) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] != u'&')
+                out[text[i + 1].toLower()] << who;
+            ++i;
+        }
+    };
+    // The program's other windows are children of the main window, but have keys of their own.
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->window() == window)
+            note(b->text(), b->objectName());
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->buddy() && l->window() == window)
+            note(l->text(), l->text());
+    for (QTabBar *t : window->findChildren<QTabBar *>())
+        if (t->window() == window)
+            for (int i = 0; i < t->count(); ++i)
+                note(t->tabText(i), t->tabText(i));
+    return out;
+}
+
+} // namespace
 
 class MainFormLayoutTest : public QObject
 {
@@ -136,6 +171,22 @@ private Q_SLOTS:
             QVERIFY2(geometry(n) == before[n], qPrintable(n));
         QCOMPARE(geometry(QStringLiteral("Step1PageControl")).size(), QSize(369, 115));
         QCOMPARE(geometry(QStringLiteral("Step2PageControl")).x(), 381);
+    }
+
+    void mnemonicsAreUniqueInEachWindow()
+    {
+        TAboutForm about(m_form.get());
+        TVersionForm version(m_form.get());
+        TCatForm browser(m_form.get());
+        for (QWidget *window : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(&about),
+                                static_cast<QWidget *>(&version), static_cast<QWidget *>(&browser)}) {
+            const QHash<QChar, QStringList> keys = mnemonics(window);
+            for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+                QVERIFY2(it.value().size() == 1,
+                         qPrintable(window->objectName() + QStringLiteral(": Alt+") + it.key()
+                                    + QStringLiteral(" on ") + it.value().join(QStringLiteral(", "))));
+        }
+        QVERIFY(mnemonics(m_form.get()).size() >= 10);
     }
 
     void shrunkBelowTheMinimumRegionsAreClipped()
