@@ -21,4 +21,16 @@ QFont programFont()
     return font;
 }
 
+QFont gridHeaderFont()
+{
+    for (const char *family : {"Tahoma", "Liberation Sans Narrow"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+            QFont font{QString::fromLatin1(family)};
+            font.setPointSize(8);
+            return font;
+        }
+    }
+    return programFont();
+}
+
 } // namespace tallyglass

@@ -3,6 +3,8 @@
 
 #include "AboutFrm.h"
 #include "CatFrm.h"
+#include "GridHeader.h"
+#include "GridView.h"
 #include "MainFrm.h"
 #include "VersionFrm.h"
 
@@ -171,6 +173,31 @@ private Q_SLOTS:
             QVERIFY2(geometry(n) == before[n], qPrintable(n));
         QCOMPARE(geometry(QStringLiteral("Step1PageControl")).size(), QSize(369, 115));
         QCOMPARE(geometry(QStringLiteral("Step2PageControl")).x(), 381);
+    }
+
+    // At the columns' first widths every header text fits whole, and the text, the sort arrow and
+    // the drop-down button never share a pixel.
+    void headerTextsFitBesideArrowAndButton()
+    {
+        GridHeader *header = m_form->gridView()->gridHeader();
+        for (int c = 1; c < header->count(); ++c) {
+            const QString text = header->model()->headerData(c, Qt::Horizontal).toString();
+            const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                                header->height());
+            const QRect label = header->labelRect(section);
+            const QRect arrow = header->sortArrowRect(section);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(text) <= label.width(),
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(label.width())));
+            for (bool sorted : {false, true}) {
+                const QRect button = header->dropDownArrowRect(section, sorted);
+                QVERIFY2(!label.intersects(button) && section.contains(button), qPrintable(text));
+                if (sorted)
+                    QVERIFY2(!arrow.intersects(button), qPrintable(text));
+            }
+            QVERIFY2(!label.intersects(arrow) && section.contains(arrow) && section.contains(label),
+                     qPrintable(text));
+        }
+        QCOMPARE(header->sectionSize(5), 58); // the narrowest of the first widths
     }
 
     void mnemonicsAreUniqueInEachWindow()
