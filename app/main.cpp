@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
                                             .arg(TALLYGLASS_VERSION_PATCH)
                                             .arg(TALLYGLASS_VERSION_TWEAK));
 
-    QApplication::setDesktopFileName(QStringLiteral("tallyglass"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tallyglass.Tallyglass"));
     QApplication::setFont(tallyglass::programFont());
 
     tallyglass::TMainForm MainForm;
