@@ -1,6 +1,7 @@
 #include "AboutFrm.h"
 
 #include "ClickableLabel.h"
+#include "Pictures.h"
 #include "ProgramValues.h"
 #include "fetch.h"
 
@@ -73,7 +74,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     Image1 = new ClickableLabel(panel);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(400, 354);
-    Image1->setPixmap(QIcon(QStringLiteral(":/icons/about-product.svg")).pixmap(QSize(400, 354)));
+    
     column->addWidget(Image1, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(QStringLiteral("Tallyglass"), panel);
@@ -116,6 +117,9 @@ void TAboutForm::showEvent(QShowEvent *event)
 
 void TAboutForm::FormShow()
 {
+    // The picture is the box's largest part; it is read at the first showing, not at start-up.
+    if (Image1->pixmap().isNull())
+        Image1->setPixmap(programIcon(QStringLiteral("about-product")).pixmap(QSize(400, 354)));
     VersionLabel->setText(QStringLiteral("Version: ") + SOFTVERSION);
     // The resources page lies on the maker's host: without one there is nothing to offer.
     const bool maker = !ResourcesURL.isEmpty();

@@ -1,9 +1,9 @@
 #include "CatFrm.h"
 
+#include "Pictures.h"
 #include "fetch.h"
 #include "header.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
@@ -17,8 +17,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -34,29 +32,6 @@ bool isAboutBlank(const QUrl &url)
 {
     return url.scheme() == u"about" && url.path() == u"blank";
 }
-
-// The browser's page: navigation may go wherever the user clicks, but only web pages (and the
-// blank page the loading text is written into) load; mail, file and other schemes are refused.
-class CatBrowserPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-    std::function<void()> beforeNavigate;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        const QString scheme = url.scheme().toLower();
-        if (scheme != u"http" && scheme != u"https" && !isAboutBlank(url))
-            return false;
-        // Frames load long after their page; only the page itself stands for "a new page is
-        // on its way", or a page with late frames could never be chosen.
-        if (isMainFrame && beforeNavigate)
-            beforeNavigate();
-        return true;
-    }
-};
 
 QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
 {
@@ -101,14 +76,14 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
     // Top bar: history buttons, address field, default browser.
     auto *top = new QHBoxLayout;
     top->setContentsMargins(browserMargin, 4, browserMargin, 0);
-    BackBtn = iconButton(this, "BackBtn", style()->standardIcon(QStyle::SP_ArrowBack),
+    BackBtn = iconButton(this, "BackBtn", programIcon(QStringLiteral("back")),
                          QStringLiteral("Back"));
-    ForwardBtn = iconButton(this, "ForwardBtn", style()->standardIcon(QStyle::SP_ArrowForward),
+    ForwardBtn = iconButton(this, "ForwardBtn", programIcon(QStringLiteral("forward")),
                             QStringLiteral("Forward"));
     LinkEdit = new QLineEdit(this);
     LinkEdit->setObjectName(QStringLiteral("LinkEdit"));
     DefaultBrowserBtn = iconButton(this, "DefaultBrowserBtn",
-                                   QIcon(QStringLiteral(":/icons/browser.svg")),
+                                   programIcon(QStringLiteral("browser")),
                                    QStringLiteral("View in external default web browser"));
     BackBtn->setEnabled(false);
     ForwardBtn->setEnabled(false);
@@ -176,14 +151,7 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
     FormCreate();
 }
 
-TCatForm::~TCatForm()
-{
-    // The page goes before the engine's view so that none of its signals reach a half-gone form.
-    if (m_browser) {
-        m_browser->page()->disconnect(this);
-        delete m_browser;
-    }
-}
+TCatForm::~TCatForm() = default;
 
 void TCatForm::FormCreate()
 {
@@ -196,35 +164,33 @@ void TCatForm::setCategoryFields(QLineEdit *catLinkEdit, QLabel *catNameLabel)
     m_catNameLabel = catNameLabel;
 }
 
-QWebEngineView *TCatForm::ensureBrowser()
+WebBrowser *TCatForm::ensureBrowser()
 {
     if (m_browser)
-        return m_browser;
-    m_browser = new QWebEngineView(this);
-    m_browser->setObjectName(QStringLiteral("catBrowser"));
-    auto *page = new CatBrowserPage(m_browser);
-    page->beforeNavigate = [this] { catBrowserBeforeNavigate2(); };
-    m_browser->setPage(page);
-    m_browserBox->replaceWidget(m_browserPlaceholder, m_browser);
+        return m_browser.get();
+    QString error;
+    WebBrowserFactory *factory = webBrowserFactory(&error);
+    if (!factory) {
+        ShowWarningMessage(QStringLiteral("The web browser could not be started.\n") + error);
+        return nullptr;
+    }
+    WebBrowser::Events events;
+    events.navigationStarting = [this] { catBrowserBeforeNavigate2(); };
+    events.loadFinished = [this] { catBrowserDocumentComplete(); };
+    events.linkHovered = [this](const QString &url) { catBrowserStatusTextChange(url); };
+    events.canGoForwardChanged = [this](bool enable) { catBrowserCommandStateChange(1, enable); };
+    events.canGoBackChanged = [this](bool enable) { catBrowserCommandStateChange(2, enable); };
+    m_browser = factory->create(this, std::move(events));
+    m_browserBox->replaceWidget(m_browserPlaceholder, m_browser->widget());
     delete m_browserPlaceholder;
     m_browserPlaceholder = nullptr;
-
-    // about:blank never asks the page for leave; a load that starts counts as a navigation too.
-    connect(page, &QWebEnginePage::loadStarted, this, &TCatForm::catBrowserBeforeNavigate2);
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { catBrowserDocumentComplete(); });
-    connect(page, &QWebEnginePage::linkHovered, this, &TCatForm::catBrowserStatusTextChange);
-    QAction *back = page->action(QWebEnginePage::Back);
-    QAction *forward = page->action(QWebEnginePage::Forward);
-    connect(back, &QAction::changed, this,
-            [this, back] { catBrowserCommandStateChange(2, back->isEnabled()); });
-    connect(forward, &QAction::changed, this,
-            [this, forward] { catBrowserCommandStateChange(1, forward->isEnabled()); });
-    return m_browser;
+    return m_browser.get();
 }
 
 void TCatForm::navigate(const QString &address)
 {
-    ensureBrowser()->page()->load(QUrl(address, QUrl::TolerantMode));
+    if (WebBrowser *browser = ensureBrowser())
+        browser->load(QUrl(address, QUrl::TolerantMode));
 }
 
 void TCatForm::catBrowserBeforeNavigate2()
@@ -250,13 +216,9 @@ void TCatForm::catBrowserDocumentComplete()
 {
     if (!m_browser)
         return;
-    QWebEnginePage *page = m_browser->page();
-    QString title = page->title();
-    // The engine falls back to the address for a page without a title; that is no title.
-    if (title == page->url().toString() || title == page->url().toDisplayString())
-        title.clear();
+    QString title = m_browser->title();
     TitleLabel->setText(title.replace(u'&', QStringLiteral("and")));
-    const QString address = page->url().toString();
+    const QString address = m_browser->url().toString();
     LinkEdit->setText(address);
     CatLabel->setText(QStringLiteral("not a valid category page"));
     m_isValidPage = false;
@@ -265,7 +227,7 @@ void TCatForm::catBrowserDocumentComplete()
     if (lower.contains(u"/best-sellers") || lower.contains(u"/bestsellers")
         || lower.contains(u"/gp/")) {
         const quint64 navigation = m_navigations;
-        const QString html = GetWebBrowserHTML(m_browser);
+        const QString html = GetWebBrowserHTML(m_browser.get());
         // Another page started loading while this one's HTML was on its way: its own check
         // decides.
         if (navigation != m_navigations)
@@ -330,9 +292,9 @@ void TCatForm::done(int result)
     QDialog::done(result);
 }
 
-QString GetWebBrowserHTML(QWebEngineView *WebBrowser)
+QString GetWebBrowserHTML(WebBrowser *WebBrowser)
 {
-    if (!WebBrowser || !WebBrowser->page())
+    if (!WebBrowser)
         return QString();
     // The engine answers later, on this thread; the answer may even come after we gave up.
     struct Answer
@@ -341,43 +303,34 @@ QString GetWebBrowserHTML(QWebEngineView *WebBrowser)
         QString html;
     };
     auto answer = std::make_shared<Answer>();
-    WebBrowser->page()->toHtml([answer](const QString &html) {
+    WebBrowser->toHtml([answer](const QString &html) {
         answer->html = html;
         answer->arrived = true;
     });
     const QDeadlineTimer deadline(engineWaitMs);
-    QPointer<QWebEngineView> view(WebBrowser);
-    while (!answer->arrived && view && !deadline.hasExpired())
+    while (!answer->arrived && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     return answer->html;
 }
 
-void WebLoadHTML(QWebEngineView *WebBrowser, const QString &HTMLCode)
+void WebLoadHTML(WebBrowser *WebBrowser, const QString &HTMLCode)
 {
     if (!WebBrowser)
         return;
-    QPointer<QWebEnginePage> page(WebBrowser->page());
-    bool ready = false;
-    const QMetaObject::Connection c =
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&ready, page](bool) {
-            if (isAboutBlank(page->url()))
-                ready = true;
-        });
-    page->load(QUrl(QStringLiteral("about:blank")));
+    const quint64 before = WebBrowser->finishedLoads();
+    WebBrowser->load(QUrl(QStringLiteral("about:blank")));
     const QDeadlineTimer deadline(engineWaitMs);
-    while (!ready && page && !deadline.hasExpired())
+    auto ready = [&] { return WebBrowser->finishedLoads() > before && isAboutBlank(WebBrowser->url()); };
+    while (!ready() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (!page)
-        return;
-    QObject::disconnect(c);
-    if (!ready)
+    if (!ready())
         return;
     // Written into the blank document, so the page keeps the address about:blank. The text
     // travels as a JSON string: nothing in it can end the script early.
     const QString literal = QString::fromUtf8(
         QJsonDocument(QJsonArray{HTMLCode}).toJson(QJsonDocument::Compact));
-    page->runJavaScript(QStringLiteral("document.open();document.write(%1[0]);document.close();")
-                            .arg(literal));
+    WebBrowser->runJavaScript(
+        QStringLiteral("document.open();document.write(%1[0]);document.close();").arg(literal));
 }
 
 } // namespace tallyglass

@@ -8,8 +8,12 @@
 // opening to the next. The web engine itself starts only when the browser is first needed: its
 // start costs far more than the rest of the program's start-up.
 
+#include "WebBrowser.h"
+
 #include <QDialog>
 #include <QPointer>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +21,6 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class QVBoxLayout;
-class QWebEngineView;
 
 namespace tallyglass {
 
@@ -33,9 +36,10 @@ public:
     // The main window's fields that "Ok" fills.
     void setCategoryFields(QLineEdit *catLinkEdit, QLabel *catNameLabel);
 
-    // The browser, created on first use; null until then.
-    QWebEngineView *catBrowser() const { return m_browser; }
-    QWebEngineView *ensureBrowser();
+    // The browser, created on first use; null until then. ensureBrowser() tells the user and
+    // returns null when the browser's module cannot be loaded.
+    WebBrowser *catBrowser() const { return m_browser.get(); }
+    WebBrowser *ensureBrowser();
     // Starts loading `address`; returns before the page has loaded.
     void navigate(const QString &address);
 
@@ -77,7 +81,7 @@ private:
     QStatusBar *CatStatusBar = nullptr;
     QLabel *m_statusText = nullptr;
 
-    QWebEngineView *m_browser = nullptr;
+    std::unique_ptr<WebBrowser> m_browser;
     QPointer<QLineEdit> m_catLinkEdit;
     QPointer<QLabel> m_catNameLabel;
     bool m_isValidPage = false;
@@ -88,11 +92,11 @@ private:
 
 // The HTML of the page the browser shows: the engine's serialised document, fetched while window
 // events keep flowing. The empty text without a browser or when the engine does not answer.
-QString GetWebBrowserHTML(QWebEngineView *WebBrowser);
+QString GetWebBrowserHTML(WebBrowser *WebBrowser);
 
 // Shows `HTMLCode` as the browser's page: opens about:blank, waits for it, then writes the text
 // into that document.
-void WebLoadHTML(QWebEngineView *WebBrowser, const QString &HTMLCode);
+void WebLoadHTML(WebBrowser *WebBrowser, const QString &HTMLCode);
 
 // The page shown while the first real page loads.
 QString loadingPageHtml();

@@ -3,6 +3,7 @@
 #include "AboutFrm.h"
 #include "CatFrm.h"
 #include "ClickableLabel.h"
+#include "Pictures.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
@@ -81,7 +82,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QStri
 {
     setObjectName(QStringLiteral("MainForm"));
     initUiResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tallyglass.svg")));
+    setWindowIcon(programIcon(QStringLiteral("tallyglass")));
 
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("MainContent"));

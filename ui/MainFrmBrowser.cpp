@@ -41,7 +41,10 @@ void TMainForm::ViewCategoriesBtnClick()
                                : CategoryItemLink(m_sourceSelector->selectedItem());
     const QString address = trimBlanks(chosen).toString();
 
-    WebLoadHTML(CatForm->ensureBrowser(), loadingPageHtml());
+    WebBrowser *browser = CatForm->ensureBrowser();
+    if (!browser)
+        return; // the user has been told
+    WebLoadHTML(browser, loadingPageHtml());
     QCoreApplication::processEvents();
     CatForm->navigate(address);
     CatForm->linkEdit()->setText(address);

@@ -6,6 +6,7 @@
 #include "AboutFrm.h"
 #include "CategoryItem.h"
 #include "ClickableLabel.h"
+#include "Pictures.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "GridView.h"
@@ -69,7 +70,7 @@ void TMainForm::buildRibbon()
 
     RibbonGroup *file = MainRibbon->addGroup(QStringLiteral("FileGroup"), QStringLiteral("File"));
     CloseBtn = file->addLargeButton(QStringLiteral("CloseBtn"), QStringLiteral("&Close"),
-                                    QIcon(QStringLiteral(":/icons/close.svg")));
+                                    programIcon(QStringLiteral("close")));
     connect(CloseBtn, &QToolButton::clicked, this, &TMainForm::CloseBtnClick);
 
     auto *saveMenu = new QMenu(this);
@@ -79,33 +80,33 @@ void TMainForm::buildRibbon()
     saveMenu->addAction(QStringLiteral("Save to CSV file"))->setObjectName(QStringLiteral("SavetoCSV1"));
     saveMenu->addAction(QStringLiteral("Save to Text file"))->setObjectName(QStringLiteral("SavetoTXT1"));
     SaveBtn = file->addLargeButton(QStringLiteral("SaveBtn"), QStringLiteral("&Save"),
-                                   QIcon(QStringLiteral(":/icons/save.svg")), saveMenu);
+                                   programIcon(QStringLiteral("save")), saveMenu);
 
     auto *openMenu = new QMenu(this);
     openMenu->setObjectName(QStringLiteral("OpenMenu"));
     openMenu->addAction(QStringLiteral("Load project file"))->setObjectName(QStringLiteral("LoadProjectFileMI"));
     openMenu->addAction(QStringLiteral("Append project file"))->setObjectName(QStringLiteral("AppendProjectFileMI"));
     OpenBtn = file->addLargeButton(QStringLiteral("OpenBtn"), QStringLiteral("&Open"),
-                                   QIcon(QStringLiteral(":/icons/open.svg")), openMenu);
+                                   programIcon(QStringLiteral("open")), openMenu);
 
     RibbonGroup *other = MainRibbon->addGroup(QStringLiteral("OtherGroup"), QStringLiteral("Other"));
     AboutBtn = other->addLargeButton(QStringLiteral("AboutBtn"), QStringLiteral("A&bout"),
-                                     QIcon(QStringLiteral(":/icons/about.svg")));
+                                     programIcon(QStringLiteral("about")));
     auto *helpMenu = new QMenu(this);
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
     helpMenu->addAction(QStringLiteral("Help Videos"))->setObjectName(QStringLiteral("HelpVideos1"));
     helpMenu->addAction(QStringLiteral("Members Login"))->setObjectName(QStringLiteral("MembersLogin1"));
     HelpBtn = other->addLargeButton(QStringLiteral("HelpBtn"), QStringLiteral("&Help"),
-                                    QIcon(QStringLiteral(":/icons/help.svg")), helpMenu);
+                                    programIcon(QStringLiteral("help")), helpMenu);
     FacebookBtn = other->addLargeButton(QStringLiteral("FacebookBtn"), QStringLiteral("&Facebook"),
-                                        QIcon(QStringLiteral(":/icons/share.svg")));
+                                        programIcon(QStringLiteral("share")));
 
     RibbonGroup *controls =
         MainRibbon->addGroup(QStringLiteral("ControlsGroup"), QStringLiteral("Controls"));
     GoBtn = controls->addLargeButton(QStringLiteral("GoBtn"), QStringLiteral("S&tart"),
-                                     QIcon(QStringLiteral(":/icons/start.svg")));
+                                     programIcon(QStringLiteral("start")));
     AbortBtn = controls->addLargeButton(QStringLiteral("AbortBtn"), QStringLiteral("&Abort"),
-                                        QIcon(QStringLiteral(":/icons/abort.svg")));
+                                        programIcon(QStringLiteral("abort")));
     AbortBtn->setEnabled(false); // only while a run is going on
     GoBtn->setShortcut(QKeySequence(Qt::Key_F5));
     GoBtn->setToolTip(QStringLiteral("Start (F5)"));
@@ -119,12 +120,12 @@ void TMainForm::buildRibbon()
         auto *label = new ClickableLabel(m_content);
         label->setObjectName(QString::fromLatin1(name));
         label->setFixedSize(size);
-        label->setPixmap(QIcon(QString::fromLatin1(file)).pixmap(size));
+        label->setPixmap(programIcon(QString::fromLatin1(file)).pixmap(size));
         return label;
     };
-    FacebookImage = picture("FacebookImage", ":/icons/share-facebook.svg", QSize(100, 39));
-    TwitterImage = picture("TwitterImage", ":/icons/share-twitter.svg", QSize(100, 41));
-    TopLogo = picture("TopLogo", ":/icons/logo.svg", QSize(199, 88));
+    FacebookImage = picture("FacebookImage", "share-facebook", QSize(100, 39));
+    TwitterImage = picture("TwitterImage", "share-twitter", QSize(100, 41));
+    TopLogo = picture("TopLogo", "logo", QSize(199, 88));
     placeRibbonPictures();
 
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);

@@ -17,6 +17,8 @@ id=org.tallyglass.Tallyglass
 fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$prefix/bin/tallyglass" ] || fail "bin/tallyglass missing"
 [ -x "$prefix/bin/tallyglass-cli" ] || fail "bin/tallyglass-cli missing"
+# The program looks for its web browser module in ../lib/tallyglass beside its own folder.
+[ -f "$prefix/lib/tallyglass/libtallyglass_webengine.so" ] || fail "web browser module missing"
 desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"

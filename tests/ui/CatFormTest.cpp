@@ -1,5 +1,5 @@
-// The category browser on the real web engine (offscreen) against a small web server in this
-// process. The engine's resolver sends every host name to that server, so the storefront's own
+// The category browser on the real web engine (offscreen, loaded from its module as the program
+// loads it) against a small web server in this process. The engine's resolver sends every host name to that server, so the storefront's own
 // addresses load from it too and nothing leaves the machine. The window runs through the host's
 // dialog runner, which shows it without blocking so that the test can click in it.
 
@@ -16,9 +16,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
@@ -185,7 +182,7 @@ private Q_SLOTS:
             QVERIFY(!button(w, "OkBtn")->isEnabled());
             QVERIFY(!w.isValidPage());
 
-            w.catBrowser()->page()->runJavaScript(QStringLiteral("document.getElementById('cat').click();"));
+            w.catBrowser()->runJavaScript(QStringLiteral("document.getElementById('cat').click();"));
             QVERIFY(waitForCheck(QStringLiteral("http://www.amazon.com/gp/bestsellers/arts")));
             QCOMPARE(label(w, "CatLabel"), QStringLiteral("Arts and Crafts"));
             QCOMPARE(label(w, "TitleLabel"),
@@ -251,8 +248,8 @@ private Q_SLOTS:
             w.navigate(QStringLiteral("file:///etc/hostname"));
             w.navigate(m_server->url(QStringLiteral("/other/books")));
             QVERIFY(waitForCheck(m_server->url(QStringLiteral("/other/books"))));
-            for (const QWebEngineHistoryItem &item : w.catBrowser()->history()->items())
-                QVERIFY2(item.url().scheme() != u"file", qPrintable(item.url().toString()));
+            for (const QUrl &url : w.catBrowser()->historyUrls())
+                QVERIFY2(url.scheme() != u"file", qPrintable(url.toString()));
             QCOMPARE(w.linkEdit()->text(), m_server->url(QStringLiteral("/other/books")));
             w.DefaultBrowserBtnClick();
             w.reject();
