@@ -181,7 +181,7 @@ WebBrowser *TCatForm::ensureBrowser()
     events.canGoForwardChanged = [this](bool enable) { catBrowserCommandStateChange(1, enable); };
     events.canGoBackChanged = [this](bool enable) { catBrowserCommandStateChange(2, enable); };
     m_browser = factory->create(this, std::move(events));
-    m_browserBox->replaceWidget(m_browserPlaceholder, m_browser->widget());
+    delete m_browserBox->replaceWidget(m_browserPlaceholder, m_browser->widget());
     delete m_browserPlaceholder;
     m_browserPlaceholder = nullptr;
     return m_browser.get();
