@@ -105,11 +105,13 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
     bottom->setContentsMargins(browserMargin, 0, browserMargin, 4);
     auto *labels = new QVBoxLayout;
     auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
     TitleLabel = new QLabel(this);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
     titleRow->addWidget(boldLabel(QStringLiteral("Page Title:"), this));
     titleRow->addWidget(TitleLabel, 1);
     auto *catRow = new QHBoxLayout;
+    catRow->setSpacing(6);
     CatLabel = new QLabel(this);
     CatLabel->setObjectName(QStringLiteral("CatLabel"));
     catRow->addWidget(boldLabel(QStringLiteral("Category: "), this));

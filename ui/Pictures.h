@@ -4,6 +4,7 @@
 // by scripts/render-pictures.sh). Read as PNG by name, which keeps the image-format plugins
 // unloaded while the program starts.
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -25,10 +26,13 @@ inline QIcon programIcon(const QString &name)
 {
     QIcon icon;
     icon.addPixmap(programPixmap(name + QStringLiteral(".png")));
-    QPixmap two = programPixmap(name + QStringLiteral("@2x.png"));
-    if (!two.isNull()) {
-        two.setDevicePixelRatio(2);
-        icon.addPixmap(two);
+    // The sharper copy only where a screen can show it: decoding it costs start-up time.
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1) {
+        QPixmap two = programPixmap(name + QStringLiteral("@2x.png"));
+        if (!two.isNull()) {
+            two.setDevicePixelRatio(2);
+            icon.addPixmap(two);
+        }
     }
     return icon;
 }
