@@ -1,12 +1,19 @@
 // Speed of reading list pages into product rows: a normal 20-product page, and pages of 100 KB,
 // 1 MB and 4 MB filled with products, which show whether reading stays linear in page size
 // (the 4 MB page may take at most 4.5 times as long as the 1 MB page).
+//
+// Today's layout: the captured US page (about 380 KB, 30 cards, 50 ranks) next to a page of the
+// older layout of the same size (target: within twice its time, counter "ratio_to_classic"), and
+// pages of 1 MB and 4 MB of cards with a list of every card.
 
 #include "Extractor.h"
 #include "ListPageFixture.h"
 #include "StringGrid.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <chrono>
 
@@ -85,6 +92,118 @@ void BM_ScalingFrom1MBTo4MB(benchmark::State &state)
     state.counters["ratio_4MB_to_1MB"] = double(largeTime.count()) / double(smallTime.count());
 }
 BENCHMARK(BM_ScalingFrom1MBTo4MB)->Unit(benchmark::kMillisecond);
+
+const QString &capturedPage()
+{
+    static const QString page = [] {
+        QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/bestsellers-us-tools.html"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    return page;
+}
+
+// The captured page with its first card repeated (each with an ID and badge of its own) until
+// the page holds about `bytes`, and a list that ranks every card.
+QString cardsPageOfSize(qsizetype bytes)
+{
+    const QString &page = capturedPage();
+    const QString marker = QStringLiteral("<div id=\"gridItemRoot\"");
+    const qsizetype from = page.indexOf(marker);
+    const QString card = page.mid(from, page.indexOf(marker, from + 1) - from);
+    QString cards;
+    QStringList entries;
+    for (int n = 1; page.size() + cards.size() + 60 * entries.size() < bytes; ++n) {
+        const QString id = QStringLiteral("B%1").arg(n, 9, 10, QLatin1Char('0'));
+        cards += QString(card).replace(QStringLiteral("B08N5NQ869"), id)
+                     .replace(QStringLiteral("#1<"), QStringLiteral("#%1<").arg(n));
+        entries << QStringLiteral("{&quot;id&quot;:&quot;%1&quot;,&quot;metadataMap&quot;:{&quot;"
+                                  "render.zg.rank&quot;:&quot;%2&quot;}}").arg(id).arg(n);
+    }
+    static const QRegularExpression list(QStringLiteral("data-client-recs-list=\"[^\"]*\""));
+    QString big = page;
+    big.replace(list, QStringLiteral("data-client-recs-list=\"[%1]\"").arg(entries.join(u',')));
+    big.insert(big.indexOf(marker), cards);
+    return big;
+}
+
+void BM_CapturedTodaysPage(benchmark::State &state)
+{
+    const QString &page = capturedPage();
+    ListPage read;
+    for (auto _ : state) {
+        read = readListPage(page, category, domain, separator);
+        benchmark::DoNotOptimize(read);
+    }
+    setThroughput(state, page, read);
+    if (read.rows.size() != 50)
+        state.SkipWithError("the captured page did not give its 50 products");
+}
+BENCHMARK(BM_CapturedTodaysPage)->Unit(benchmark::kMicrosecond);
+
+void BM_OlderPageOfTheCapturedSize(benchmark::State &state)
+{
+    const QString page = ListPageFixture::instance().pageOfSize(capturedPage().toUtf8().size());
+    ListPage read;
+    for (auto _ : state) {
+        read = readListPage(page, category, domain, separator);
+        benchmark::DoNotOptimize(read);
+    }
+    setThroughput(state, page, read);
+}
+BENCHMARK(BM_OlderPageOfTheCapturedSize)->Unit(benchmark::kMicrosecond);
+
+// Both pages side by side: today's reader's time over the older reader's (target at most 2).
+void BM_TodaysReaderVsOlderReader(benchmark::State &state)
+{
+    const QString &today = capturedPage();
+    const QString older = ListPageFixture::instance().pageOfSize(today.toUtf8().size());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration todayTime{};
+    Clock::duration olderTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(today, category, domain, separator));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(older, category, domain, separator));
+        auto t2 = Clock::now();
+        todayTime += t1 - t0;
+        olderTime += t2 - t1;
+    }
+    state.counters["ratio_to_classic"] = double(todayTime.count()) / double(olderTime.count());
+}
+BENCHMARK(BM_TodaysReaderVsOlderReader)->Unit(benchmark::kMillisecond);
+
+void BM_CardsPageOfSize(benchmark::State &state)
+{
+    const QString page = cardsPageOfSize(state.range(0));
+    ListPage read;
+    for (auto _ : state) {
+        read = readListPage(page, category, domain, separator);
+        benchmark::DoNotOptimize(read);
+    }
+    setThroughput(state, page, read);
+}
+BENCHMARK(BM_CardsPageOfSize)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_CardsScalingFrom1MBTo4MB(benchmark::State &state)
+{
+    const QString small = cardsPageOfSize(1 << 20);
+    const QString large = cardsPageOfSize(4 << 20);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration smallTime{};
+    Clock::duration largeTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(small, category, domain, separator));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(large, category, domain, separator));
+        auto t2 = Clock::now();
+        smallTime += t1 - t0;
+        largeTime += t2 - t1;
+    }
+    state.counters["ratio_4MB_to_1MB"] = double(largeTime.count()) / double(smallTime.count());
+}
+BENCHMARK(BM_CardsScalingFrom1MBTo4MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,10 +18,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace tallyglass;
 using namespace testing_support;
@@ -56,14 +58,22 @@ void BM_AllCategoriesRun(benchmark::State &state)
     choices.allCategories = true;
     const int pages = 5 * int(choices.categoryItems.size());
 
-    HttpReply reply;
-    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    reply.body = ListPageFixture::instance().page(20).toStdString();
+    // Page n of a category lists ranks 20(n-1)+1 to 20n, as the storefront does.
+    std::vector<HttpReply> replies(6);
+    for (int n = 1; n <= 5; ++n) {
+        QString products;
+        for (int k = 1; k <= 20; ++k)
+            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
+        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
+    }
     // Outlives every iteration of this repetition; stops by itself if anything hangs.
     LoopbackServer server(
-        [&](const HttpRequest &) {
+        [&](const HttpRequest &request) {
             std::this_thread::sleep_for(pageDelay);
-            return reply;
+            const auto at = request.target.rfind("pg=");
+            const int n = at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3);
+            return replies[size_t(std::clamp(n, 1, 5))];
         },
         std::chrono::minutes(3));
     for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
@@ -79,9 +89,11 @@ void BM_AllCategoriesRun(benchmark::State &state)
         StringGrid grid;
         ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
         const auto start = std::chrono::steady_clock::now();
-        runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
-            ExtractAmazonItems(grid, curl, category, QStringLiteral("amazon.com"),
-                               QStringLiteral("."));
+        PageReadOptions options;
+        options.domain = QStringLiteral("amazon.com");
+        options.decimalSeparator = QStringLiteral(".");
+        runAnalysis(choices, host, [&](const PageRequest &request) {
+            return ExtractAmazonItems(grid, request, options);
         });
         wall += std::chrono::steady_clock::now() - start;
         rows = grid.rowCount() - 1;

@@ -1,5 +1,6 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
+//                    [--user-agent TEXT]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
@@ -7,7 +8,11 @@
 // and line feed inside a cell written as \\, \t, \r and \n. Status texts and progress go to
 // stderr; Ctrl+C stops the run at its next test.
 //
-// Exit codes: 0 done, 2 bad command line or refused choices, 3 a page could not be downloaded.
+// --user-agent replaces the identity of the first attempt of every page fetch.
+//
+// Exit codes: 0 done, 2 bad command line or refused choices, 3 pages could not be read (the
+// warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
+// 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
 #include "RunCommand.h"
 
@@ -36,7 +41,10 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 2;
-constexpr int kExitDownloadFailed = 3;
+constexpr int kExitPagesFailed = 3;
+constexpr int kExitRobotCheck = 4;
+constexpr int kExitNoProducts = 5;
+constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -52,8 +60,6 @@ class CliHost : public Host
 public:
     explicit CliHost(ProgressLine &progress) : m_progress(progress) {}
 
-    int warningCount = 0;
-
     void processEvents() override
     {
         // Ctrl+C arrives as a signal; the run sees it as the stop flag at its next test.
@@ -63,7 +69,6 @@ public:
     }
     void showWarning(const QString &message) override
     {
-        ++warningCount;
         m_progress.clear();
         printError(message);
     }
@@ -89,13 +94,6 @@ public:
 private:
     ProgressLine &m_progress;
 };
-
-// The page number of a page address ("…pg=3").
-int pageOf(const QString &url)
-{
-    const qsizetype at = url.lastIndexOf(QStringLiteral("pg="));
-    return at < 0 ? 0 : url.mid(at + 3).toInt();
-}
 
 QString escapeCell(const QString &cell)
 {
@@ -161,7 +159,7 @@ QString withSuggestions(const QString &message, const QStringList &valid, const 
 
 struct Options
 {
-    QString site, list, category, sub, link;
+    QString site, list, category, sub, link, userAgent;
     bool all = false;
 };
 
@@ -188,6 +186,8 @@ const RunOption kRunOptions[] = {
      [](Options &o, const QString &) { o.all = true; }},
     {u"--link", u"URL", u"a category page's address (http://…) instead of a caption",
      [](Options &o, const QString &v) { o.link = v; }},
+    {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download",
+     [](Options &o, const QString &v) { o.userAgent = v; }},
 };
 
 // Reads the arguments into `o`; on a wrong command line says what was wrong and returns false.
@@ -253,7 +253,8 @@ bool parse(const QStringList &args, Options &o)
 
 QString runSynopsis()
 {
-    return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)");
+    return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
+                          "--link URL)\n           [--user-agent TEXT]");
 }
 
 QString runOptionsHelp()
@@ -283,6 +284,8 @@ int runRunCommand(const QStringList &args)
         printError(message);
         return kExitRefused;
     };
+    if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
+        return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
         return refuse(withSuggestions(QStringLiteral("unknown site \"%1\"").arg(o.site),
                                       StorefrontDomains(), o.site, QStringLiteral("the sites are")));
@@ -328,8 +331,10 @@ int runRunCommand(const QStringList &args)
     setCurrentHost(&host);
     g_interrupted = 0;
     std::signal(SIGINT, onInterrupt);
-    const QString domain = o.site;
-    const QString decimalPoint = QString(QLocale::system().decimalPoint());
+    PageReadOptions options;
+    options.domain = o.site;
+    options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
     QString linkCategory; // the name a manual link's pages gave
     auto rows = [&grid] { return ProductTable::holdsData(grid) ? grid.rowCount() - 1 : 0; };
     auto showProgress = [&](const QString &category, int page) {
@@ -340,26 +345,35 @@ int runRunCommand(const QStringList &args)
                           .arg(page)
                           .arg(rows()));
     };
-    const bool ran = runAnalysis(choices, host, [&](const QString &curl, const QString &category) {
-        showProgress(category, pageOf(curl));
-        const ListPage page = ExtractAmazonItems(grid, curl, category, domain, decimalPoint);
-        if (category.isEmpty() && !page.category.isEmpty()) {
+    const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+        showProgress(request.category, request.page);
+        PageOutcome page = ExtractAmazonItems(grid, request, options);
+        if (request.category.isEmpty() && !page.category.isEmpty()) {
             if (!progress.terminal())
                 writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
             linkCategory = page.category;
         }
-        showProgress(category, pageOf(curl));
+        showProgress(request.category, request.page);
+        return page;
     });
     std::signal(SIGINT, SIG_DFL);
     progress.finish();
     setCurrentHost(nullptr);
-    if (!ran)
+    if (!outcome.started())
         return kExitRefused; // the run's own message is out already
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
         return refuse(QStringLiteral("could not write the results to standard output"));
-    return host.warningCount > 0 ? kExitDownloadFailed : kExitOk;
+    if (outcome.status == RunStatus::Aborted)
+        return kExitInterrupted; // only Ctrl+C raises the stop flag here
+    if (outcome.robotCheck)
+        return kExitRobotCheck;
+    if (!outcome.failedPages.empty())
+        return kExitPagesFailed;
+    if (outcome.noProducts)
+        return kExitNoProducts;
+    return kExitOk;
 }
 
 } // namespace tallyglass

@@ -34,10 +34,14 @@ constexpr struct
     int code;
     const char16_t *meaning;
 } kExitCodes[] = {
-    {0, u"done"},
+    {0, u"done: every page was read"},
     {1, u"the output could not be written"},
-    {2, u"bad command line or refused choices (the message says which)"},
-    {3, u"a page could not be downloaded (the rows read before it are printed)"},
+    {2, u"bad command line or refused choices (the message says which; nothing was fetched)"},
+    {3, u"pages could not be read (an error status, no answer, no connection);\n"
+        u"stderr names them"},
+    {4, u"the storefront answered with a robot check; the run stopped there"},
+    {5, u"no page held a product (a page layout this version does not read?)"},
+    {130, u"stopped by Ctrl+C"},
 };
 
 QString programVersion()
@@ -162,8 +166,12 @@ QString helpText()
     text += QStringLiteral("\nstorefronts and their lists (captions as in `tallyglass-cli catalogue`):\n")
             + storefrontsHelp();
     text += QStringLiteral("\nexit codes:\n");
-    for (const auto &e : kExitCodes)
-        text += QStringLiteral("  %1  ").arg(e.code) + QString::fromUtf16(e.meaning) + u'\n';
+    for (const auto &e : kExitCodes) {
+        QString meaning = QString::fromUtf16(e.meaning);
+        meaning.replace(u'\n', QStringLiteral("\n") + QString(7, u' '));
+        text += QStringLiteral("  %1  ").arg(e.code, 3) + meaning + u'\n';
+    }
+    text += QStringLiteral("The rows read are printed whatever the exit code.\n");
     text += QStringLiteral("\nThe proxy settings http_proxy, https_proxy and no_proxy are honoured.\n");
     return text;
 }

@@ -10,18 +10,19 @@ namespace {
 
 constexpr int pagesPerCategory = 5;
 
-// Puts the host back to idle however the run ends, errors from the reader included.
+// Puts the host back to idle however the run ends, errors from the reader included, with the
+// status the run reached (a run that did not get to the end says it ended with errors).
 class RunningState
 {
 public:
-    explicit RunningState(Host &host) : m_host(host)
+    RunningState(Host &host, const RunStatus &status) : m_host(host), m_status(status)
     {
         m_host.setRunning(true);
     }
     ~RunningState()
     {
         m_host.setRunning(false);
-        m_host.setStatusText(QStringLiteral("Done"));
+        m_host.setStatusText(runStatusText(m_status));
         m_host.setProgress(0, -1);
     }
     RunningState(const RunningState &) = delete;
@@ -29,6 +30,13 @@ public:
 
 private:
     Host &m_host;
+    const RunStatus &m_status;
+};
+
+struct Target
+{
+    QString link;
+    QString category;
 };
 
 QString processingText(int page, int of)
@@ -81,63 +89,167 @@ QString composePageUrl(const QString &link, int siteIndex, int page)
            + QString::number(page);
 }
 
-bool runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage)
+QString runStatusText(RunStatus status)
 {
+    switch (status) {
+    case RunStatus::Done:
+        return QStringLiteral("Done");
+    case RunStatus::Aborted:
+        return QStringLiteral("Aborted");
+    case RunStatus::DoneWithErrors:
+        return QStringLiteral("Done, with errors");
+    case RunStatus::Refused:
+        break;
+    }
+    return QString();
+}
+
+QString failedPagesMessage(const std::vector<FailedPage> &pages)
+{
+    QStringList parts;
+    for (const FailedPage &p : pages)
+        parts << QStringLiteral("%1 page %2 (%3)").arg(p.category).arg(p.page).arg(p.reason);
+    return QStringLiteral("%1 %2 could not be read: %3. The other rows are in the table.")
+        .arg(pages.size())
+        .arg(pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+QString robotCheckMessage(int page, const QString &category)
+{
+    return QStringLiteral("The storefront answered page %1 of %2 with a robot check. The rows read "
+                          "so far are kept; wait a while before the next run.")
+        .arg(page)
+        .arg(category);
+}
+
+QString noProductsMessage()
+{
+    return QStringLiteral("No products were found. The storefront's pages may have a layout this "
+                          "version does not read.");
+}
+
+QString noProductsOnPageText(int page)
+{
+    return QStringLiteral("No products found on page %1").arg(page);
+}
+
+RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage)
+{
+    RunOutcome outcome;
     if (const QString message = validateRun(choices); !message.isEmpty()) {
         host.showWarning(message);
-        return false;
+        return outcome;
     }
 
-    const RunningState running(host);
-    abort = 0;
-    // The window gets its turn once on entry; no fixed pause is needed for that.
-    host.processEvents();
+    // Until the loops end normally, the run did not get through: an error from the reader
+    // leaves it at this.
+    outcome.status = RunStatus::DoneWithErrors;
+    {
+        const RunningState running(host, outcome.status);
+        abort = 0;
+        // The window gets its turn once on entry; no fixed pause is needed for that.
+        host.processEvents();
 
-    const RunMode mode = runMode(choices);
-    if (mode == RunMode::AllCategories) {
-        const int maxNum = pagesPerCategory * int(choices.categoryItems.size());
-        host.setProgress(1, maxNum);
-        host.setStatusText(QString());
-        int cnt = 1;
-        for (const QString &item : choices.categoryItems) {
+        const RunMode mode = runMode(choices);
+        std::vector<Target> targets;
+        if (mode == RunMode::AllCategories) {
+            for (const QString &item : choices.categoryItems)
+                targets.push_back({CategoryItemLink(item), CategoryItemCaption(item)});
+        } else if (mode == RunMode::ManualLink) {
+            targets.push_back({manualLink(choices), QString()});
+        } else {
+            const QString item = !choices.subCategoryItem.isEmpty()
+                                     ? choices.subCategoryItem
+                                     : choices.categoryItems.value(choices.categoryIndex);
+            targets.push_back({CategoryItemLink(item), CategoryItemCaption(item)});
+        }
+
+        // One count runs over the pages of every category: "Processing page 7 of 50".
+        const int total = pagesPerCategory * int(targets.size());
+        if (mode == RunMode::AllCategories) {
+            host.setProgress(1, total);
+            host.setStatusText(QString());
+        } else {
+            host.setProgress(0, total);
+        }
+        int counter = 1;
+        // The stop flag was raised by the run's own pages (a robot check, a connection that
+        // could not be made), not by the user.
+        bool stoppedByPage = false;
+        QString derivedCaption; // a pasted link's caption, as the pages give it
+        for (const Target &target : targets) {
             if (abort == 1)
                 break;
-            const QString link = CategoryItemLink(item);
-            const QString category = CategoryItemCaption(item);
+            SeenProducts seen;
             for (int page = 1; page <= pagesPerCategory; ++page) {
                 if (abort == 1)
                     break;
-                host.setStatusText(processingText(cnt, maxNum));
-                readPage(composePageUrl(link, choices.siteIndex, page), category);
-                host.setProgress(cnt, maxNum);
-                ++cnt;
+                host.setStatusText(processingText(counter, total));
+                PageRequest request;
+                request.url = composePageUrl(target.link, choices.siteIndex, page);
+                request.category = target.category;
+                request.page = page;
+                request.seen = &seen;
+                const PageOutcome read = readPage(request);
+
+                if (target.category.isEmpty() && !read.category.isEmpty())
+                    derivedCaption = read.category;
+                QString name = target.category.isEmpty() ? derivedCaption : target.category;
+                if (name.isEmpty())
+                    name = target.link;
+
+                bool endOfCategory = false;
+                if (read.failed) {
+                    outcome.failedPages.push_back({name, page, request.url, read.failure});
+                    stoppedByPage = stoppedByPage || read.failureStopsRun;
+                } else {
+                    ++outcome.pagesRead;
+                    outcome.productsRead += read.productsRead;
+                    outcome.rowsAppended += int(read.appended.size());
+                    if (read.robotCheck) {
+                        outcome.robotCheck = true;
+                        outcome.robotCategory = name;
+                        outcome.robotPage = page;
+                        abort = 1;
+                        stoppedByPage = true;
+                    } else if (read.productsRead == 0 && abort != 1) {
+                        host.setStatusText(noProductsOnPageText(counter));
+                    }
+                    // Today's lists have fewer pages than the five asked for; past the last
+                    // one the storefront answers with pages already seen.
+                    endOfCategory = read.layout == PageLayout::Cards
+                                    && (read.appended.empty() || read.highestLinkedPage <= page);
+                }
+                if (endOfCategory)
+                    counter += pagesPerCategory - page;
+                host.setProgress(counter, total);
+                ++counter;
                 host.processEvents();
+                if (endOfCategory)
+                    break;
             }
         }
-        return true;
+
+        if (outcome.robotCheck)
+            outcome.status = RunStatus::DoneWithErrors;
+        else if (abort == 1 && !stoppedByPage)
+            outcome.status = RunStatus::Aborted;
+        else if (!outcome.failedPages.empty())
+            outcome.status = RunStatus::DoneWithErrors;
+        else
+            outcome.status = RunStatus::Done;
+        outcome.noProducts = outcome.pagesRead > 0 && outcome.productsRead == 0
+                             && !outcome.robotCheck && outcome.status != RunStatus::Aborted;
     }
 
-    QString link;
-    QString category;
-    if (mode == RunMode::ManualLink) {
-        link = manualLink(choices);
-    } else {
-        const QString item = !choices.subCategoryItem.isEmpty()
-                                 ? choices.subCategoryItem
-                                 : choices.categoryItems.value(choices.categoryIndex);
-        link = CategoryItemLink(item);
-        category = CategoryItemCaption(item);
-    }
-    host.setProgress(0, pagesPerCategory);
-    for (int page = 1; page <= pagesPerCategory; ++page) {
-        if (abort == 1)
-            break;
-        host.setStatusText(processingText(page, pagesPerCategory));
-        readPage(composePageUrl(link, choices.siteIndex, page), category);
-        host.setProgress(page, pagesPerCategory);
-        host.processEvents();
-    }
-    return true;
+    if (outcome.robotCheck)
+        host.showWarning(robotCheckMessage(outcome.robotPage, outcome.robotCategory));
+    if (!outcome.failedPages.empty())
+        host.showWarning(failedPagesMessage(outcome.failedPages));
+    if (outcome.noProducts)
+        host.showWarning(noProductsMessage());
+    return outcome;
 }
 
 } // namespace tallyglass

@@ -3,13 +3,17 @@
 // The analysis run behind Start: checks the user's choices, works out the category pages to
 // read (five per category) and hands each page to a reader, keeping the host informed with
 // status texts and progress. It never clears the results: each run's rows come after the last.
+// At its end it says what happened, in its final status text, in messages to the user about
+// pages that failed, a robot check or a run without products, and in the outcome it returns.
 
 #include "Host.h"
+#include "PageOutcome.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace tallyglass {
 
@@ -28,9 +32,51 @@ struct RunChoices
 
 enum class RunMode { ManualLink, AllCategories, SingleCategory };
 
-// Reads one list page: fetches `url`, appends its products under `category` (empty: derive
-// the caption from the page).
-using PageReader = std::function<void(const QString &url, const QString &category)>;
+// Reads one list page: fetches the request's address and appends its products under its
+// category (empty: derive the caption from the page), skipping those already in `seen`.
+using PageReader = std::function<PageOutcome(const PageRequest &request)>;
+
+enum class RunStatus {
+    Refused,        // a check failed; the run never started
+    Done,           // every page was read
+    Aborted,        // Abort (or Ctrl+C) stopped it
+    DoneWithErrors, // pages failed, a robot check stopped it, or the reader raised an error
+};
+
+struct FailedPage
+{
+    QString category; // the caption, or the category link where none is known
+    int page = 0;     // within its category, 1 to 5
+    QString url;
+    QString reason;   // "HTTP 500", "no answer within 4 s", …
+};
+
+struct RunOutcome
+{
+    RunStatus status = RunStatus::Refused;
+    std::vector<FailedPage> failedPages; // in the order they were read
+    // A robot check stopped the run at this page.
+    bool robotCheck = false;
+    QString robotCategory;
+    int robotPage = 0;
+    // Pages were read, and not one of them held a product.
+    bool noProducts = false;
+    int pagesRead = 0;    // fetched and read, failed pages not counted
+    int productsRead = 0; // products on those pages
+    int rowsAppended = 0; // products appended (duplicates within a category left out)
+
+    bool started() const { return status != RunStatus::Refused; }
+};
+
+// "Done", "Aborted", "Done, with errors".
+QString runStatusText(RunStatus status);
+// "2 pages could not be read: Baby page 3 (HTTP 500), Baby page 4 (no answer within 4 s). The
+// other rows are in the table."
+QString failedPagesMessage(const std::vector<FailedPage> &pages);
+QString robotCheckMessage(int page, const QString &category);
+QString noProductsMessage();
+// The status text for a page that gave no product; `page` as in "Processing page N".
+QString noProductsOnPageText(int page);
 
 // The message of the first check that fails, or an empty text when the run may start.
 QString validateRun(const RunChoices &choices);
@@ -46,8 +92,14 @@ RunMode runMode(const RunChoices &choices);
 QString composePageUrl(const QString &link, int siteIndex, int page);
 
 // Validates, then runs: on a validation failure the host shows the message and nothing else
-// happens (returns false). Otherwise the host is put in the running state, `abort` is reset,
-// the pages are read, and the host is put back to idle with "Done" on every way out.
-bool runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage);
+// happens (status Refused). Otherwise the host is put in the running state, `abort` is reset,
+// the pages are read, and the host is put back to idle with the final status text on every
+// way out ("Done, with errors" when the reader raised an error, which travels on). Then the
+// host is told about a robot check, failed pages and a run without products, in that order.
+//
+// A category's pages end early when a page of today's layout adds no new product or links no
+// next page; the progress moves on as if the rest had been read. A robot check raises the stop
+// flag and ends the run.
+RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage);
 
 } // namespace tallyglass

@@ -1,6 +1,7 @@
 #include "Extractor.h"
 
 #include "Host.h"
+#include "ListReaders.h"
 #include "ProgramValues.h"
 #include "StringGrid.h"
 #include "header.h"
@@ -11,13 +12,13 @@
 
 namespace tallyglass {
 
-namespace {
-
 void handleWindowEvents()
 {
     if (Host *host = currentHost())
         host->processEvents();
 }
+
+namespace {
 
 // A working text of the reader: a piece of the page together with the same piece of the page's
 // lower-cased copy. Markers are searched in the lower-cased piece (so they match in any letter
@@ -143,17 +144,12 @@ QString formatFixed(double value, int decimals, const QString &decimalSeparator)
     return text;
 }
 
-struct Fields
-{
-    QString rank, days, itemNumber, title, rating, reviews, listprice, saleprice;
-};
-
 // Reads the fields of one product's piece, in an order that matters: several steps consume the
 // front of `s` and later ones start where earlier ones stopped.
-Fields readFields(Work s)
+ProductFields readFields(Work s)
 {
     const Work cc = s; // the whole piece, for the fields read from a copy
-    Fields f;
+    ProductFields f;
 
     // Rank; "12." reads as 12. Leading zeros stay as the page has them.
     s.cutAt(u"rank");
@@ -247,14 +243,11 @@ std::optional<double> number(const QString &price)
     return value;
 }
 
-std::optional<ProductRow> readProduct(Work piece, const QString &category, const QString &domain,
-                                      const QString &decimalSeparator)
-{
-    const Fields f = readFields(piece);
-    if (f.title.isEmpty() || f.rank == nothingText
-        || (f.listprice == nothingText && f.saleprice == nothingText))
-        return std::nullopt;
+} // namespace
 
+ProductRow makeProductRow(const ProductFields &f, const QString &category, const QString &domain,
+                          const QString &decimalSeparator)
+{
     const std::optional<double> list = number(f.listprice);
     const std::optional<double> sale = number(f.saleprice);
 
@@ -299,15 +292,11 @@ std::optional<ProductRow> readProduct(Work piece, const QString &category, const
     return row;
 }
 
-} // namespace
-
-ListPage readListPage(const QString &code, const QString &category, const QString &domain,
-                      const QString &decimalSeparator)
+int readClassicList(const ListText &page, const QString &category, const QString &domain,
+                    const QString &decimalSeparator, const RowSink &sink)
 {
-    ListPage page;
-    page.category = category.isEmpty() ? GetCategoryFromTitle(code) : category;
-
-    const QString lower = asciiLower(code);
+    const QString &code = page.code;
+    const QString &lower = page.lower;
     const TextSpan body = ParseITagsSpan(code, lower, u"body");
     Work w{QStringView(code).sliced(body.start, body.length), QStringView(lower).sliced(body.start, body.length)};
 
@@ -334,38 +323,125 @@ ListPage readListPage(const QString &code, const QString &category, const QStrin
 
     // One piece per product, each ending with the "z" of "zg_clear"; a later piece starts with
     // the rest of the marker before it.
+    int count = 0;
     qsizetype at = rest.find(u"zg_clear");
     while (at >= 0 && abort != 1) {
         const Work piece = rest.first(at + 1);
         rest.drop(at + 1);
-        if (std::optional<ProductRow> row = readProduct(piece, page.category, domain, decimalSeparator))
-            page.rows.push_back(std::move(*row));
+        const ProductFields f = readFields(piece);
+        if (!f.title.isEmpty() && f.rank != nothingText
+            && (f.listprice != nothingText || f.saleprice != nothingText)) {
+            ++count;
+            sink(makeProductRow(f, category, domain, decimalSeparator));
+        }
         at = rest.find(u"zg_clear");
         handleWindowEvents();
     }
+    return count;
+}
+
+bool hasClassicMarkers(QStringView lower)
+{
+    return lower.contains(u"id=\"zg_list\"") || lower.contains(u"zg_centerlistwrapper");
+}
+
+ListPage readListPage(const QString &code, const QString &category, const QString &domain,
+                      const QString &decimalSeparator, const RowSink &sink)
+{
+    ListPage page;
+    page.category = category.isEmpty() ? GetCategoryFromTitle(code) : category;
+
+    const QString lower = asciiLower(code);
+    const ListText text{code, lower};
+    const bool cards = hasCardsMarkers(lower);
+    // Any page without today's markers goes to the older reader, which has always been given
+    // every page; today's reader also gets a page whose older markers led to nothing.
+    if (!cards || hasClassicMarkers(lower)) {
+        page.productCount = readClassicList(text, page.category, domain, decimalSeparator, sink);
+        if (page.productCount > 0 || hasClassicMarkers(lower))
+            page.layout = PageLayout::Classic;
+    }
+    if (cards && page.productCount == 0 && abort != 1) {
+        page.layout = PageLayout::Cards;
+        page.productCount = readCardsList(text, page.category, domain, decimalSeparator, sink);
+    }
+    page.highestLinkedPage = highestLinkedPage(lower);
+    page.robotCheck = page.productCount == 0 && isRobotCheck(lower);
     return page;
+}
+
+ListPage readListPage(const QString &code, const QString &category, const QString &domain,
+                      const QString &decimalSeparator)
+{
+    std::vector<ProductRow> rows;
+    ListPage page = readListPage(code, category, domain, decimalSeparator,
+                                 [&rows](ProductRow &&row) { rows.push_back(std::move(row)); });
+    page.rows = std::move(rows);
+    return page;
+}
+
+int appendProductRow(StringGrid &grid, const ProductRow &row)
+{
+    if (grid.rowCount() < 2 || !grid.cell(product::LinkMark, 1).isEmpty())
+        grid.addRow();
+    const int target = grid.rowCount() - 1;
+    for (int col = 0; col < product::ColumnCount; ++col)
+        grid.setCell(col, target, row[size_t(col)]);
+    return target;
 }
 
 void appendProductRows(StringGrid &grid, const std::vector<ProductRow> &rows)
 {
-    for (const ProductRow &row : rows) {
-        if (grid.rowCount() < 2 || !grid.cell(product::LinkMark, 1).isEmpty())
-            grid.addRow();
-        const int target = grid.rowCount() - 1;
-        for (int col = 0; col < product::ColumnCount; ++col)
-            grid.setCell(col, target, row[size_t(col)]);
-    }
+    for (const ProductRow &row : rows)
+        appendProductRow(grid, row);
 }
 
-ListPage ExtractAmazonItems(StringGrid &grid, const QString &curl, const QString &category,
-                            const QString &domain, const QString &decimalSeparator,
-                            const FetchSettings &settings)
+PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
+                           const PageReadOptions &options)
 {
-    const QString code = MyGetContents(curl, settings);
+    PageOutcome outcome;
+    const ListPage page = readListPage(
+        code, request.category, options.domain, options.decimalSeparator, [&](ProductRow &&row) {
+            // The run's own record of what this category has had, not the grid: the user may
+            // clear, sort or filter the grid while the run goes on.
+            if (request.seen) {
+                const QString key = row[product::Rank] + u'\n' + row[product::LinkMark];
+                if (request.seen->contains(key))
+                    return;
+                request.seen->insert(key);
+            }
+            const int gridRow = appendProductRow(grid, row);
+            outcome.gridRows.push_back(gridRow);
+            outcome.appended.push_back(std::move(row));
+            if (options.rowAppended)
+                options.rowAppended(gridRow, outcome.appended.back());
+        });
+    outcome.layout = page.layout;
+    // A robot check's title is no category's caption.
+    outcome.category = page.robotCheck ? request.category : page.category;
+    outcome.productsRead = page.productCount;
+    outcome.highestLinkedPage = page.highestLinkedPage;
+    outcome.robotCheck = page.robotCheck;
+    return outcome;
+}
+
+PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
+                               const PageReadOptions &options)
+{
+    FetchSettings settings = options.fetch;
+    if (settings.acceptLanguage.isEmpty())
+        settings.acceptLanguage = storefrontLanguage(options.domain);
+    PageFetch fetched = fetchListPage(request.url, settings);
     handleWindowEvents();
-    ListPage page = readListPage(code, category, domain, decimalSeparator);
-    appendProductRows(grid, page.rows);
-    return page;
+    if (fetched.failed()) {
+        PageOutcome outcome;
+        outcome.category = request.category;
+        outcome.failed = true;
+        outcome.failure = fetched.reason;
+        outcome.failureStopsRun = fetched.failure == PageFetch::Failure::NoConnection;
+        return outcome;
+    }
+    return appendListPage(grid, fetched.text, request, options);
 }
 
 } // namespace tallyglass

@@ -2,52 +2,78 @@
 
 // Turning one Top 100 list page of a storefront into product rows of the results table.
 //
-// The page is read as text by searching the fixed marker texts that the storefront puts around
-// each listed product, not by parsing the HTML, so that the rows come out exactly as they always
-// have for the same page. Reading never touches the grid: it returns the rows, and
-// appendProductRows puts them into a grid.
+// Two readers share the work, chosen by the page itself: the older list markup (zg_list,
+// zg_clear, priceblock…) is read exactly as it always has been, by searching fixed marker texts;
+// today's pages (product cards and a ranked JSON list) by today's reader. Both give rows in the
+// same thirteen-cell format. Reading never touches the grid: rows go to a sink or come back in
+// a list, and ExtractAmazonItems appends them one by one as they are read.
 
-#include "ProductTable.h"
+#include "PageOutcome.h"
 #include "fetch.h"
 
 #include <QString>
 
-#include <array>
+#include <functional>
 #include <vector>
 
 namespace tallyglass {
 
 class StringGrid;
 
-// One product: the thirteen cell texts in the column order of product::Column.
-using ProductRow = std::array<QString, product::ColumnCount>;
+using RowSink = std::function<void(ProductRow &&row)>;
 
 struct ListPage
 {
-    std::vector<ProductRow> rows; // in page order
+    std::vector<ProductRow> rows; // in page order; empty when a sink took them
     // The caption the rows carry: the one passed in, or, when that was empty, the one derived
     // from the page's title (empty for an all-categories page or a page that did not arrive).
     QString category;
+    PageLayout layout = PageLayout::None;
+    int productCount = 0;      // products read
+    int highestLinkedPage = 0; // see highestLinkedPage in ListReaders.h
+    bool robotCheck = false;   // no products, and the page is the storefront's robot check
 };
 
 // Reads the products of one list page. `domain` is the storefront's host without "www."
 // ("amazon.com", "amazon.co.uk"); `decimalSeparator` is the user's, used in the savings and the
-// commission. Tests the stop flag before every product and handles window events between the
-// fields; a raised flag skips the products not yet read. Linear in the size of the page.
+// commission. Tests the stop flag before every product and handles window events between
+// products; a raised flag skips the products not yet read. Linear in the size of the page.
 ListPage readListPage(const QString &code, const QString &category, const QString &domain,
                       const QString &decimalSeparator);
+// The same, handing each product to `sink` as soon as it is read.
+ListPage readListPage(const QString &code, const QString &category, const QString &domain,
+                      const QString &decimalSeparator, const RowSink &sink);
 
 // Appends the rows at the end of the grid. A grid that holds no data (cell (0, 1) empty) takes
 // its first row in row 1; a grid that shows only its header row (a filter hides every data row)
 // gets a new row rather than a product in its header.
 void appendProductRows(StringGrid &grid, const std::vector<ProductRow> &rows);
+// One row; returns the grid row it went into.
+int appendProductRow(StringGrid &grid, const ProductRow &row);
 
-// Fetches the page at `curl`, reads it and appends its rows to `grid`: one page of an analysis
-// run. A page that could not be fetched yields no rows (the fetcher has told the user). When
-// `category` is empty the result's category is the caption derived from the page, which the
-// window shows beside "Category name:".
-ListPage ExtractAmazonItems(StringGrid &grid, const QString &curl, const QString &category,
-                            const QString &domain, const QString &decimalSeparator,
-                            const FetchSettings &settings = {});
+struct PageReadOptions
+{
+    QString domain;           // the storefront's host without "www."
+    QString decimalSeparator; // the user's
+    // Limits and identity of the fetch; an empty Accept-Language becomes the storefront's.
+    FetchSettings fetch;
+    // Told of every row right after it went into the grid.
+    std::function<void(int gridRow, const ProductRow &row)> rowAppended;
+};
+
+// Reads the page text `code` into the grid, one row as soon as its product is read, so that
+// commands run from the window's events in the middle of the page see the rows so far and are
+// not undone by the rest of the page. A product the request's category has had already in this
+// run (same rank and product ID) is not appended again.
+PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
+                           const PageReadOptions &options);
+
+// Fetches the page at `request.url` and reads it into the grid: one page of an analysis run. A
+// page that could not be fetched, or whose server answered with an error, is a failed page:
+// nothing of it is read (the fetcher has told the user when it could not connect at all).
+// When the request's category is empty the outcome's category is the caption derived from the
+// page, which the window shows beside "Category name:".
+PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
+                               const PageReadOptions &options);
 
 } // namespace tallyglass

@@ -222,6 +222,9 @@ public:
             return FetchError::TooLarge;
         if (m_readTimedOut)
             return FetchError::Timeout;
+        // A time-out before the request went out is a connection that could not be made.
+        if (m_code == CURLE_OPERATION_TIMEDOUT && !m_requestSent)
+            return FetchError::Connect;
         return errorFor(m_code);
     }
 
@@ -441,11 +444,23 @@ QString processAbortedMessage()
     return QStringLiteral("The process has been aborted.");
 }
 
+namespace {
+
+QList<QByteArray> languageHeader(const FetchSettings &settings)
+{
+    if (settings.acceptLanguage.isEmpty())
+        return {};
+    return {QByteArrayLiteral("Accept-Language: ") + settings.acceptLanguage};
+}
+
+} // namespace
+
 FetchResult httpGet(const QString &url, const FetchSettings &settings)
 {
     Transfer::Config config;
-    config.userAgent = browserAgent;
+    config.userAgent = settings.userAgent.isEmpty() ? QByteArray(browserAgent) : settings.userAgent;
     config.maxRedirects = browserMaxRedirects;
+    config.headers = languageHeader(settings);
     Transfer transfer(url, config, settings);
     if (!transfer.valid())
         return failure(FetchError::Setup, QStringLiteral("The HTTP client could not be created"));
@@ -470,6 +485,7 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
     config.maxRedirects = fallbackMaxRedirects;
     // Ask every cache on the way for a fresh copy.
     config.headers = {QByteArrayLiteral("Cache-Control: no-cache"), QByteArrayLiteral("Pragma: no-cache")};
+    config.headers += languageHeader(settings);
     Transfer transfer(Url, config, settings);
     if (!transfer.valid())
         return failure(FetchError::Setup, QStringLiteral("The download could not be started"));
@@ -504,6 +520,7 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
     FetchResult result;
     result.httpStatus = transfer.status();
     result.text = decodeBody(joined, transfer.contentType());
+    result.cutShortBy = transfer.error();
     return result;
 }
 
@@ -534,6 +551,87 @@ QString MyGetContents(const QString &curl, const FetchSettings &settings)
     } catch (...) {
         return QString();
     }
+}
+
+namespace {
+
+QString noAnswerReason(int readTimeoutMs)
+{
+    const QString seconds = readTimeoutMs % 1000 == 0
+                                ? QString::number(readTimeoutMs / 1000)
+                                : QString::number(readTimeoutMs / 1000.0, 'g', 3);
+    return QStringLiteral("no answer within %1 s").arg(seconds);
+}
+
+PageFetch failedPage(PageFetch::Failure failure, const QString &reason)
+{
+    PageFetch page;
+    page.failure = failure;
+    page.reason = reason;
+    return page;
+}
+
+} // namespace
+
+PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
+{
+    try {
+        FetchResult first = httpGet(curl, settings);
+        if (first.ok()) {
+            PageFetch page;
+            page.text = std::move(first.text);
+            return page;
+        }
+    } catch (...) {
+        // Whatever went wrong, the fallback gets its chance.
+    }
+
+    FetchResult second;
+    try {
+        second = DownloadSource(curl, settings);
+    } catch (...) {
+        second = failure(FetchError::Transfer, QStringLiteral("The download failed"));
+    }
+    const QString noAnswer = noAnswerReason(settings.readTimeoutMs);
+    if (!second.ok()) {
+        // The server took the request and never answered: the page failed, the next one may
+        // well come. Anything else is a connection that cannot be made: told and stopped.
+        if (second.error == FetchError::Timeout)
+            return failedPage(PageFetch::Failure::NoAnswer, noAnswer);
+        ShowWarningMessage(abort == 1 ? processAbortedMessage() : connectionErrorMessage());
+        abort = 1;
+        return failedPage(PageFetch::Failure::NoConnection, QStringLiteral("no connection"));
+    }
+    if (second.httpStatus >= 400)
+        return failedPage(PageFetch::Failure::HttpStatus, QStringLiteral("HTTP %1").arg(second.httpStatus));
+    // Half a page is not the page: its missing products would go unnoticed.
+    if (second.cutShortBy == FetchError::Timeout)
+        return failedPage(PageFetch::Failure::NoAnswer, noAnswer);
+    if (second.cutShortBy != FetchError::None)
+        return failedPage(PageFetch::Failure::CutShort, QStringLiteral("connection broken off"));
+
+    PageFetch page;
+    page.text = std::move(second.text);
+    return page;
+}
+
+QByteArray storefrontLanguage(const QString &domain)
+{
+    if (domain.compare(u"amazon.co.uk", Qt::CaseInsensitive) == 0)
+        return QByteArrayLiteral("en-GB,en;q=0.9");
+    return QByteArrayLiteral("en-US,en;q=0.9");
+}
+
+bool isUsableUserAgent(const QString &agent)
+{
+    if (agent.trimmed().isEmpty())
+        return false;
+    for (const QChar c : agent) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
 }
 
 void ShowWarningMessage(const QString &msg)

@@ -22,14 +22,19 @@ struct FetchSettings
     int readTimeoutMs = 4000;
     // A larger body counts as a failure; it would otherwise exhaust memory.
     std::int64_t maxBodyBytes = std::int64_t(64) << 20;
+    // The first attempt's User-Agent; empty: the browser identity the program always sent.
+    // One line of text (see isUsableUserAgent); the fallback keeps its own agent name.
+    QByteArray userAgent;
+    // Sent as Accept-Language by both attempts when not empty (storefrontLanguage).
+    QByteArray acceptLanguage;
 };
 
 enum class FetchError {
     None,
     Setup,            // the client could not be created
     BadAddress,       // malformed URL or a scheme other than http/https
-    Connect,          // host or proxy not found or refused the connection
-    Timeout,          // connect or read time-out
+    Connect,          // host or proxy not found, refused or never took the connection
+    Timeout,          // no answer in time once the request was sent
     TooManyRedirects,
     HttpStatus,       // the final status was not 2xx (first attempt only)
     TooLarge,
@@ -42,8 +47,30 @@ struct FetchResult
     long httpStatus = 0; // status of the final response, 0 when none arrived
     QString text;        // the decoded body; empty on failure
     QString detail;      // the network library's own description, for diagnostics only
+    // The fallback only: the body stopped before its end (a time-out or a broken connection);
+    // `text` holds what arrived. None when the body was whole or the stop flag ended it.
+    FetchError cutShortBy = FetchError::None;
 
     bool ok() const { return error == FetchError::None; }
+};
+
+// One list page for the analysis run: its text, or why it could not be read.
+struct PageFetch
+{
+    enum class Failure {
+        None,
+        HttpStatus, // the fallback's answer too was an error status (4xx, 5xx)
+        NoAnswer,   // the server took the request and fell silent, on both attempts
+        CutShort,   // the fallback's connection broke off in the middle of the page
+        NoConnection, // the fallback could not get the page at all; the user has been told
+                      // and the stop flag is raised
+    };
+    Failure failure = Failure::None;
+    QString text;   // empty for a failed page: an error page is never read as a list
+    // For the user: "HTTP 500", "no answer within 4 s", "connection broken off", "no connection"
+    QString reason;
+
+    bool failed() const { return failure != Failure::None; }
 };
 
 // The first attempt: a GET with a browser's identity, redirects followed up to 20, cookies kept
@@ -53,6 +80,13 @@ FetchResult httpGet(const QString &url, const FetchSettings &settings = {});
 // The text of the page at `curl`, or the empty text. Tries httpGet, then MyDownload; never
 // throws. A failed fallback has already told the user and raised the stop flag.
 QString MyGetContents(const QString &curl, const FetchSettings &settings = {});
+
+// The list page at `curl` for the analysis run: httpGet, then the fallback download. Unlike
+// MyGetContents it says why a page failed, and never passes an error page off as the page:
+// a fallback that ends in an error status or a time-out is a failed page, told to nobody (the
+// run reports it at its end), and the stop flag stays as it was. A fallback that cannot get
+// the page at all shows its message and raises the stop flag, as MyDownload does.
+PageFetch fetchListPage(const QString &curl, const FetchSettings &settings = {});
 
 // The fallback route. "NORMAL" is the only mode (any other gives the empty text). On failure it
 // shows "The process has been aborted." when the stop flag is already raised, otherwise the
@@ -79,6 +113,14 @@ void ShowWebpage(const QString &URL);
 // Body bytes as text: the charset of `contentType`, else a <meta> declaration near the start,
 // else UTF-8, or Latin-1 when the bytes are not valid UTF-8. A byte order mark wins over all.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+
+// Accept-Language for a storefront's pages: British English for "amazon.co.uk", American
+// English for any other.
+QByteArray storefrontLanguage(const QString &domain);
+
+// True for a text that can go into a User-Agent header: not empty after trimming, printable,
+// no line breaks or other control characters (they would let a setting add headers).
+bool isUsableUserAgent(const QString &agent);
 
 // The messages of a failed fallback.
 QString connectionErrorMessage();

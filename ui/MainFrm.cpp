@@ -9,6 +9,7 @@
 #include "ProgramValues.h"
 #include "SystemInfo.h"
 #include "VersionFrm.h"
+#include "fetch.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "RibbonBar.h"
@@ -133,8 +134,13 @@ void TMainForm::FormCreate()
     tuid = makeTuid(dayFraction, QLocale::system().decimalPoint().front());
     SetDataGrid(QStringLiteral("FULL"));
     const IniFile ini(SoftIniFile);
-    if (ini.exists())
+    if (ini.exists()) {
         WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), CurDir);
+        // For users whose storefront refuses the built-in identity; a value that is not one
+        // line of printable text could add headers to every request, and is not used.
+        const QString agent = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("UserAgent"), QString());
+        m_userAgent = isUsableUserAgent(agent) ? agent.trimmed() : QString();
+    }
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);

@@ -3,6 +3,7 @@
 // The main window: ribbon, selection band, results grid, button bar and status bar, top to
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
+#include "AnalysisRun.h"
 #include "ComboSelector.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
@@ -102,8 +103,12 @@ public:
     // The analysis run: Start, Abort, and one page of the run.
     void GoBtnClick();
     void AbortBtnClick();
-    void ExtractAmazonItems(const QString &curl, const QString &category);
+    PageOutcome ExtractAmazonItems(const PageRequest &request);
     bool isRunning() const { return m_running; }
+    // What the last run did (status Refused before the first).
+    const RunOutcome &lastRun() const { return m_lastRun; }
+    // The first attempt's User-Agent from the settings file; empty for the built-in one.
+    const QString &userAgent() const { return m_userAgent; }
 
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
@@ -204,6 +209,8 @@ private:
     bool m_trackResizes = false;
     bool m_activatedOnce = false;
     bool m_running = false;
+    RunOutcome m_lastRun;
+    QString m_userAgent;
 };
 
 } // namespace tallyglass

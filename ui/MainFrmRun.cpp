@@ -32,11 +32,14 @@ void TMainForm::GoBtnClick()
     choices.allCategories = AllCatsCB->isChecked();
     choices.linkText = CatLinkEdit->text();
     try {
-        runAnalysis(choices, m_host, [this](const QString &curl, const QString &category) {
-            ExtractAmazonItems(curl, category);
+        m_lastRun = runAnalysis(choices, m_host, [this](const PageRequest &request) {
+            return ExtractAmazonItems(request);
         });
     } catch (const std::exception &e) {
-        // The rows read before the error stay; the window is back to idle already.
+        // The rows read before the error stay; the window is back to idle already and says
+        // the run ended with errors.
+        m_lastRun = RunOutcome();
+        m_lastRun.status = RunStatus::DoneWithErrors;
         m_host.showWarning(QString::fromLocal8Bit(e.what()));
     }
 }
@@ -46,13 +49,16 @@ void TMainForm::AbortBtnClick()
     abort = 1;
 }
 
-void TMainForm::ExtractAmazonItems(const QString &curl, const QString &category)
+PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
 {
-    const ListPage page =
-        tallyglass::ExtractAmazonItems(m_dataGrid, curl, category, AmazonSiteCB->currentText(),
-                                       QString(QLocale::system().decimalPoint()));
-    if (category.isEmpty())
+    PageReadOptions options;
+    options.domain = AmazonSiteCB->currentText();
+    options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    options.fetch.userAgent = m_userAgent.toUtf8();
+    PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
+    if (request.category.isEmpty())
         CatNameLabel->setText(page.category);
+    return page;
 }
 
 void TMainForm::setRunning(bool running)

@@ -44,8 +44,10 @@ TEST(CliCommandLine, HelpListsCommandsOptionsExitCodesAndStorefronts)
         for (const char *part : {"usage: tallyglass-cli catalogue", "tallyglass-cli run --site SITE",
                                  "commands:", "  catalogue ", "  run ", "run options:",
                                  "--category CAPTION", "--sub CAPTION", "--all", "--link URL",
-                                 "exit codes:", "  0  done", "  2  bad command line",
-                                 "  3  a page could not be downloaded",
+                                 "--user-agent TEXT", "exit codes:", "    0  done",
+                                 "    2  bad command line", "    3  pages could not be read",
+                                 "    4  the storefront answered with a robot check",
+                                 "    5  no page held a product", "  130  stopped by Ctrl+C",
                                  "amazon.com    Best Sellers, Top Rated, Hot New Releases",
                                  "amazon.co.uk  Best Sellers, Hot New Releases"})
             EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part << "\n" << r.out.toStdString();

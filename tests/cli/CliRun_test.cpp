@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,71 +351,270 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
     EXPECT_TRUE(server.requests().empty());
 }
 
-// A page that cannot be downloaded stops the run before its next page; the fetcher's message
-// appears once, the rows read before stay, and the exit code says so.
-TEST(CliRun, DownloadFailureStopsTheRunWithExitThree)
+QString readData(const char *name)
 {
-    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
-                              S("--category"), S("Books")};
-    const QString link = S("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=");
+    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList ranksOf(const QString &out)
+{
+    QStringList ranks;
+    const QStringList lines = linesOf(out);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        ranks << lines[i].section(u'\t', product::Rank, product::Rank);
+    return ranks;
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList out;
+    for (int n = from; n <= to; ++n)
+        out << QString::number(n);
+    return out;
+}
+
+const QStringList booksArgs = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                               S("--category"), S("Books")};
+const std::string booksLink = "http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=";
+
+// What goes wrong with a page, and what the run tells: the pages asked for, the rows printed,
+// the message, the final status and the exit code.
+TEST(CliRun, PageFaultsEndWithTheirStatusAndExitCode)
+{
+    const struct
     {
-        SCOPED_TRACE("proxy refuses the connection");
-        const RefusingPort refused;
-        const CliRun run = runCli(args, refused.port());
-        EXPECT_EQ(run.exitCode, 3);
-        EXPECT_EQ(run.err.count(connectionError), 1) << run.err.toStdString();
-        EXPECT_FALSE(run.err.contains(S("Processing page 2 of 5")));
-        EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
-        // Nothing was read: the header alone.
-        EXPECT_EQ(linesOf(run.out), QStringList{headerLine()});
-    }
-    {
-        SCOPED_TRACE("server drops page 3 without a reply");
-        LoopbackServer server([](const HttpRequest &request) {
-            const int page = pageNumber(request.target);
-            HttpReply reply = htmlReply(listPage(page, 2, S("Books")));
-            reply.dropConnection = page > 2;
-            return reply;
-        });
-        const CliRun run = runCli(args, server.port());
-        EXPECT_EQ(run.exitCode, 3);
-        EXPECT_EQ(run.err.count(connectionError), 1) << run.err.toStdString();
-        // Page 3 twice: the first attempt and the fallback download; then no page 4.
-        const std::string l = link.toStdString();
-        std::vector<std::string> targets;
-        for (const HttpRequest &r : server.requests())
-            targets.push_back(r.target);
-        EXPECT_EQ(targets, (std::vector<std::string>{l + "1", l + "2", l + "3", l + "3"}));
-        const QStringList lines = linesOf(run.out);
-        ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
-        for (int n = 1; n <= 4; ++n)
-            EXPECT_EQ(lines[n], productLine(n, S("amazon.com"), S("Books"), QStringLiteral("Product %1").arg(n)));
+        const char *name;
+        std::function<void(int page, HttpReply &)> change; // null: the proxy refuses
+        std::vector<int> pagesAsked;
+        QStringList ranks;
+        QString message; // on stderr, once
+        QString status;
+        int exitCode;
+    } cases[] = {
+        {"HTTP 500 on page 3",
+         [](int page, HttpReply &r) { if (page == 3) r.status = 500; },
+         {1, 2, 3, 3, 4, 5}, numbers(1, 4) + numbers(7, 10),
+         S("1 page could not be read: Books page 3 (HTTP 500). The other rows are in the table."),
+         S("Done, with errors"), 3},
+        {"page 3 stalls",
+         [](int page, HttpReply &r) { if (page == 3) r.stallAfter = 0; },
+         {1, 2, 3, 3, 4, 5}, numbers(1, 4) + numbers(7, 10),
+         S("1 page could not be read: Books page 3 (no answer within 4 s). The other rows are in the table."),
+         S("Done, with errors"), 3},
+        {"proxy refuses the connection", nullptr, {}, {}, connectionError, S("Done, with errors"), 3},
+        {"server drops page 3 without a reply",
+         [](int page, HttpReply &r) { r.dropConnection = page > 2; },
+         {1, 2, 3, 3}, numbers(1, 4), connectionError, S("Done, with errors"), 3},
+        {"Ctrl+C while page 3 is on its way",
+         [](int page, HttpReply &) {
+             if (page != 3)
+                 return;
+             if (const qint64 pid = runningCliPid; pid > 0)
+                 ::kill(pid_t(pid), SIGINT);
+             // Give the signal time to land while the program waits for this reply.
+             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         },
+         {1, 2, 3}, numbers(1, 4), QString(), S("Aborted"), 130},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LoopbackServer> server;
+        std::unique_ptr<RefusingPort> refusing;
+        int port = 0;
+        if (c.change) {
+            server = std::make_unique<LoopbackServer>([&](const HttpRequest &request) {
+                const int page = pageNumber(request.target);
+                HttpReply reply = htmlReply(listPage(page, 2, S("Books")));
+                c.change(page, reply);
+                return reply;
+            });
+            port = server->port();
+        } else {
+            refusing = std::make_unique<RefusingPort>();
+            port = refusing->port();
+        }
+
+        const CliRun run = runCli(booksArgs, port);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (server) {
+            std::vector<std::string> expected;
+            for (int page : c.pagesAsked)
+                expected.push_back(booksLink + std::to_string(page));
+            EXPECT_EQ(targetsOf(server->requests()), expected);
+        }
+        EXPECT_EQ(linesOf(run.out).value(0), headerLine());
+        EXPECT_EQ(ranksOf(run.out), c.ranks);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(run.err.count(c.message), 1) << run.err.toStdString();
+        }
+        EXPECT_TRUE(run.err.contains(u'\n' + c.status + u'\n')) << run.err.toStdString();
+        if (c.exitCode == 130) {
+            EXPECT_FALSE(run.err.contains(S("could not be read"))) << run.err.toStdString();
+        }
     }
 }
 
-// Ctrl+C while page 3 is on its way: that page's products are skipped, no page 4 is asked for,
-// and the rows read so far are printed.
-TEST(CliRun, InterruptStopsBeforeTheNextPage)
+// A robot check stops the run at once: no further page, the rows so far printed, exit 4. A
+// pasted link's category is named by the caption of its list pages, not by the check's title.
+TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
 {
-    LoopbackServer server([](const HttpRequest &request) {
-        const int page = pageNumber(request.target);
-        if (page == 3) {
-            if (const qint64 pid = runningCliPid; pid > 0)
-                ::kill(pid_t(pid), SIGINT);
-            // Give the signal time to land while the program waits for this reply.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return htmlReply(listPage(page, 2, S("Books")));
+    const std::string robot = readData("robot_check.html").toStdString();
+    ASSERT_FALSE(robot.empty());
+    const QString link = S("http://www.amazon.com/gp/bestsellers/books");
+    const QStringList viaLink = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link};
+    for (const QStringList &args : {booksArgs, viaLink}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        LoopbackServer server([&](const HttpRequest &request) {
+            const int page = pageNumber(request.target);
+            return htmlReply(page == 2 ? robot : listPage(page, 2, S("Books")));
+        });
+        const CliRun run = runCli(args, server.port());
+        EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+        EXPECT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(ranksOf(run.out), numbers(1, 2));
+        EXPECT_TRUE(run.err.contains(S("The storefront answered page 2 of Books with a robot check. The rows "
+                                       "read so far are kept; wait a while before the next run.\n")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(S("\nDone, with errors\n"))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(S("No products found"))) << run.err.toStdString();
+    }
+}
+
+// Pages in a layout this version does not read: each one is told, and so is the end, exit 5.
+TEST(CliRun, NoProductsOnAnyPageExitsFive)
+{
+    LoopbackServer server([](const HttpRequest &) {
+        return htmlReply("<html><head><title>Amazon.com: Books</title></head><body><ol class=\"new-list\">"
+                         "<li>A product in some new markup</li></ol></body></html>");
     });
-    const CliRun run = runCli({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
-                               S("--category"), S("Books")},
+    const CliRun run = runCli(booksArgs, server.port());
+    EXPECT_EQ(run.exitCode, 5) << run.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(linesOf(run.out), QStringList{headerLine()});
+    for (int page = 1; page <= 5; ++page)
+        EXPECT_TRUE(run.err.contains(QStringLiteral("No products found on page %1\n").arg(page))) << page;
+    EXPECT_TRUE(run.err.contains(S("\nDone\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(S("No products were found. The storefront's pages may have a layout this "
+                                   "version does not read.\n")))
+        << run.err.toStdString();
+}
+
+// The page a new user tried: the US storefront's Best Sellers of Tools & Home Improvement as
+// served, with 30 cards and 50 ranks. The loopback storefront answers page 2 with the same
+// page, which adds nothing new, so the category ends there.
+TEST(CliRun, TodaysCapturedPage)
+{
+    const std::string captured = readData("bestsellers-us-tools.html").toStdString();
+    ASSERT_GT(captured.size(), 300000u);
+    LoopbackServer server([&](const HttpRequest &) { return htmlReply(captured); });
+    const QString link = S("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_0?_encoding=UTF8");
+    const CliRun run = runCli({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link},
                               server.port());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(targetsOf(server.requests()),
+              (std::vector<std::string>{link.toStdString() + "&pg=1", link.toStdString() + "&pg=2"}));
+    EXPECT_EQ(ranksOf(run.out), numbers(1, 50));
+    EXPECT_TRUE(run.err.contains(S("Category name: Tools and Home Improvement\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(S("progress 5/5\n"))) << run.err.toStdString();
+
     const QStringList lines = linesOf(run.out);
-    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
-    EXPECT_EQ(lines[4].section(u'\t', 1, 1), S("4"));
-    EXPECT_TRUE(run.err.endsWith(S("Done\n"))) << run.err.toStdString();
+    const QString product = S("http://www.amazon.com/dp/B08N5NQ869");
+    EXPECT_EQ(lines[1], (QStringList{S("<Z>") + product + S("</Z>"), S("1"), S("Tools and Home Improvement"),
+                                     S("<a href=\"") + product + S("/?\">B08N5NQ869</a>"),
+                                     S("Ring Video Doorbell - 1080p HD video, improved motion detection, easy "
+                                       "installation – Satin Nickel"),
+                                     S("NA"), S("NA"), S("59.99"), S("NA"), S("NA"), S("2.40"), S("4.6"),
+                                     S("<a href=\"http://www.amazon.com/product-reviews/B08N5NQ869\">132223</a>")})
+                            .join(u'\t'));
+    // Rank 30 has the last card; rank 31 is in the list alone.
+    EXPECT_EQ(lines[30].section(u'\t', product::Title, product::Title).left(21), S("Glocusent LED Neck Re"));
+    EXPECT_EQ(lines[30].section(u'\t', product::SalePrice, product::SalePrice), S("19.99"));
+    EXPECT_EQ(lines[31].section(u'\t', product::Title, product::Reviews),
+              S("NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA"));
+}
+
+// Today's list over served pages: a product already listed in this category is not listed
+// again, and the category ends at the page that adds nothing new or links no next page.
+TEST(CliRun, TodaysPagesEndTheCategoryEarly)
+{
+    // A page of today's layout listing `ranks` (product n has rank n), linking page `next`.
+    auto cardsPage = [](const std::vector<int> &ranks, int next) {
+        QStringList entries;
+        QString cards;
+        for (int n : ranks) {
+            entries << QStringLiteral("{&quot;id&quot;:&quot;%1&quot;,&quot;metadataMap&quot;:{&quot;"
+                                      "render.zg.rank&quot;:&quot;%2&quot;}}")
+                           .arg(asinOf(n))
+                           .arg(n);
+            cards += QStringLiteral("<div id=\"gridItemRoot\"><span>#%2</span><div id=\"%1\"><a href=\"/p/dp/%1/\">"
+                                    "<div class=\"line-clamp\">Product %2</div></a>"
+                                    "<span class=\"p\">$%2.50</span></div></div>")
+                         .arg(asinOf(n))
+                         .arg(n);
+        }
+        QString page = QStringLiteral("<html><head><title>Amazon Best Sellers: Best Books</title></head><body>"
+                                      "<div data-client-recs-list=\"[%1]\">%2</div>")
+                           .arg(entries.join(u','), cards);
+        if (next > 0)
+            page += QStringLiteral("<a href=\"/zgbs/books/ref=zg_bs_pg_%1?_encoding=UTF8&amp;pg=%1\">Next page</a>").arg(next);
+        return (page + QStringLiteral("</body></html>")).toStdString();
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> pages; // pages 1, 2, …
+        int asked;
+        QStringList ranks;
+    } cases[] = {
+        {"the last page links no next page",
+         {cardsPage({1, 2, 3}, 2), cardsPage({4, 5}, 0), cardsPage({6}, 4)}, 2, numbers(1, 5)},
+        {"a page that repeats what came before",
+         {cardsPage({1, 2, 3}, 2), cardsPage({2, 3, 4}, 3), cardsPage({1, 4}, 4), cardsPage({9}, 5)}, 3,
+         numbers(1, 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const HttpRequest &request) {
+            const size_t page = size_t(pageNumber(request.target));
+            return htmlReply(page >= 1 && page <= c.pages.size() ? c.pages[page - 1] : std::string());
+        });
+        const CliRun run = runCli(booksArgs, server.port());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(int(server.requests().size()), c.asked);
+        EXPECT_EQ(ranksOf(run.out), c.ranks);
+        EXPECT_TRUE(run.err.contains(S("progress 5/5\n"))) << run.err.toStdString();
+        EXPECT_EQ(linesOf(run.out).value(2).section(u'\t', product::SalePrice, product::Comm),
+                  S("2.50\tNA\tNA\t0.10"));
+    }
+}
+
+// --user-agent replaces the first attempt's identity; both attempts ask for the storefront's
+// language.
+TEST(CliRun, UserAgentAndLanguage)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        HttpReply reply = htmlReply(listPage(pageNumber(request.target), 1, S("Baby")));
+        if (request.header("user-agent").rfind("SoftApp", 0) != 0)
+            reply.status = 503; // the fallback gets its turn
+        return reply;
+    });
+    const CliRun run = runCli({S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--category"),
+                               S("Baby"), S("--user-agent"), S("Mozilla/5.0 (X11; Linux x86_64) Test/2")},
+                              server.port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<HttpRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests[0].header("user-agent"), "Mozilla/5.0 (X11; Linux x86_64) Test/2");
+    EXPECT_EQ(requests[1].header("user-agent").rfind("SoftApp", 0), 0u);
+    for (const HttpRequest &r : requests)
+        EXPECT_EQ(r.header("accept-language"), "en-GB,en;q=0.9");
+    EXPECT_EQ(linesOf(run.out).size(), 6);
+
+    const CliRun bad = runCli(booksArgs + QStringList{S("--user-agent"), S("A\nX-Injected: 1")}, server.port());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains(S("--user-agent needs one line of printable text"))) << bad.err.toStdString();
+    EXPECT_EQ(server.requests().size(), 10u);
 }
 
 // With stderr on a terminal the run keeps one progress line that rewrites itself (category,

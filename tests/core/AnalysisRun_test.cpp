@@ -12,6 +12,14 @@ using namespace tallyglass;
 
 namespace {
 
+QStringList strings(const std::vector<const char *> &texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
 const QString usList = QStringLiteral("http://www.amazon.com/gp/new-releases/");
 
 QStringList usCategories(int count)
@@ -37,6 +45,28 @@ struct Read
     QString url;
     QString category;
 };
+
+// A page that held one product, appended.
+PageOutcome onePage()
+{
+    PageOutcome page;
+    page.layout = PageLayout::Classic;
+    page.productsRead = 1;
+    page.appended.resize(1);
+    page.gridRows = {1};
+    return page;
+}
+
+PageOutcome failedPage(const QString &reason, bool stops = false)
+{
+    PageOutcome page;
+    page.failed = true;
+    page.failure = reason;
+    page.failureStopsRun = stops;
+    if (stops)
+        tallyglass::abort = 1; // as the fetcher does
+    return page;
+}
 
 } // namespace
 
@@ -81,7 +111,8 @@ TEST(AnalysisRun, FailedValidationShowsMessageAndTouchesNothing)
     c.siteIndex = -1;
     int reads = 0;
     tallyglass::abort = 1;
-    EXPECT_FALSE(runAnalysis(c, host, [&](const QString &, const QString &) { ++reads; }));
+    EXPECT_EQ(runAnalysis(c, host, [&](const PageRequest &) { ++reads; return onePage(); }).status,
+              RunStatus::Refused);
     EXPECT_EQ(host.warnings, QStringList{QStringLiteral("You must select an Amazon site to analyze.")});
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(host.runningStates.isEmpty());
@@ -131,7 +162,14 @@ TEST(AnalysisRun, ModesAndTheirPrecedence)
         c.change(choices);
         RecordingHost host;
         QList<Read> reads;
-        ASSERT_TRUE(runAnalysis(choices, host, [&](const QString &u, const QString &cat) { reads.append({u, cat}); }));
+        const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &r) {
+            reads.append({r.url, r.category});
+            EXPECT_EQ(r.page, reads.size());
+            return onePage();
+        });
+        EXPECT_EQ(outcome.status, RunStatus::Done);
+        EXPECT_EQ(outcome.pagesRead, 5);
+        EXPECT_EQ(outcome.rowsAppended, 5);
         QStringList urls;
         for (const Read &r : reads) {
             urls << r.url;
@@ -153,7 +191,10 @@ TEST(AnalysisRun, AllCategoriesCountsAcrossCategoriesAndStartsProgressAtOne)
     c.allCategories = true; // with a category also selected
     RecordingHost host;
     QList<Read> reads;
-    runAnalysis(c, host, [&](const QString &u, const QString &cat) { reads.append({u, cat}); });
+    runAnalysis(c, host, [&](const PageRequest &r) {
+        reads.append({r.url, r.category});
+        return onePage();
+    });
     ASSERT_EQ(reads.size(), 50);
     EXPECT_EQ(reads[0].url, usList + QStringLiteral("cat0/ref=zg_bs_nav_0&pg=1"));
     EXPECT_EQ(reads[49].url, usList + QStringLiteral("cat9/ref=zg_bs_nav_0&pg=5"));
@@ -169,24 +210,28 @@ TEST(AnalysisRun, AbortDuringPageThreeRequestsNoMorePages)
     RecordingHost host;
     QStringList urls;
     tallyglass::abort = 1; // left over from an earlier run: reset at the start
-    runAnalysis(quickChoice(), host, [&](const QString &u, const QString &) {
-        urls << u;
+    const RunOutcome outcome = runAnalysis(quickChoice(), host, [&](const PageRequest &r) {
+        urls << r.url;
         if (urls.size() == 3)
             tallyglass::abort = 1; // Abort pressed while page 3 is read
+        return onePage();
     });
     EXPECT_EQ(urls.size(), 3);
-    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done"));
+    EXPECT_EQ(outcome.status, RunStatus::Aborted);
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Aborted"));
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
+    EXPECT_TRUE(host.warnings.isEmpty());
     EXPECT_EQ(tallyglass::abort, 1); // kept until the next run
 
     // The all-categories run stops both loops.
     RunChoices all = quickChoice();
     all.allCategories = true;
     urls.clear();
-    runAnalysis(all, host, [&](const QString &u, const QString &) {
-        urls << u;
+    runAnalysis(all, host, [&](const PageRequest &r) {
+        urls << r.url;
         if (urls.size() == 7)
             tallyglass::abort = 1;
+        return onePage();
     });
     EXPECT_EQ(urls.size(), 7);
 }
@@ -195,9 +240,180 @@ TEST(AnalysisRun, WindowRestoredWhenReadingFails)
 {
     RecordingHost host;
     EXPECT_THROW(runAnalysis(quickChoice(), host,
-                             [](const QString &, const QString &) { throw std::runtime_error("boom"); }),
+                             [](const PageRequest &) -> PageOutcome { throw std::runtime_error("boom"); }),
                  std::runtime_error);
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
-    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done"));
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done, with errors"));
     EXPECT_EQ(host.progress.last(), qMakePair(0, -1));
+}
+
+// What can go wrong with page 3 of five, and what the run makes of it: the pages read, the
+// final status, and the one warning at the end.
+TEST(AnalysisRun, FailedPagesAreToldAtTheEnd)
+{
+    const QString cat = QStringLiteral("Cat 1");
+    const struct
+    {
+        const char *name;
+        std::function<PageOutcome()> pageThree;
+        int pagesAsked;
+        RunStatus status;
+        QString statusText;
+        QStringList warnings;
+    } cases[] = {
+        {"HTTP 500", [] { return failedPage(QStringLiteral("HTTP 500")); }, 5, RunStatus::DoneWithErrors,
+         QStringLiteral("Done, with errors"),
+         {QStringLiteral("1 page could not be read: Cat 1 page 3 (HTTP 500). The other rows are in the table.")}},
+        {"stall", [] { return failedPage(QStringLiteral("no answer within 4 s")); }, 5, RunStatus::DoneWithErrors,
+         QStringLiteral("Done, with errors"),
+         {QStringLiteral("1 page could not be read: Cat 1 page 3 (no answer within 4 s). The other rows are in the table.")}},
+        // The fetcher told the user and raised the stop flag: the run ends, and that is no Abort.
+        {"refused connection", [] { return failedPage(QStringLiteral("no connection"), true); }, 3,
+         RunStatus::DoneWithErrors, QStringLiteral("Done, with errors"),
+         {QStringLiteral("1 page could not be read: Cat 1 page 3 (no connection). The other rows are in the table.")}},
+        {"Abort", [] { tallyglass::abort = 1; return onePage(); }, 3, RunStatus::Aborted,
+         QStringLiteral("Aborted"), {}},
+        {"every page read", [] { return onePage(); }, 5, RunStatus::Done, QStringLiteral("Done"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        int asked = 0;
+        const RunOutcome outcome = runAnalysis(quickChoice(), host, [&](const PageRequest &r) {
+            ++asked;
+            return r.page == 3 ? c.pageThree() : onePage();
+        });
+        EXPECT_EQ(asked, c.pagesAsked);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(host.statusTexts.last(), c.statusText);
+        EXPECT_EQ(host.warnings, c.warnings);
+        EXPECT_EQ(outcome.failedPages.size(), c.warnings.size());
+        EXPECT_FALSE(outcome.noProducts);
+    }
+}
+
+TEST(AnalysisRun, OneWarningNamesEveryFailedPage)
+{
+    RunChoices all = quickChoice();
+    all.allCategories = true;
+    RecordingHost host;
+    const RunOutcome outcome = runAnalysis(all, host, [&](const PageRequest &r) {
+        if (r.category == u"Cat 1" && r.page >= 3)
+            return failedPage(r.page == 3 ? QStringLiteral("HTTP 500") : QStringLiteral("no answer within 4 s"));
+        return onePage();
+    });
+    EXPECT_EQ(outcome.failedPages.size(), 3u);
+    EXPECT_EQ(outcome.failedPages[1].url, usList + QStringLiteral("cat1/ref=zg_bs_nav_0&pg=4"));
+    EXPECT_EQ(host.warnings,
+              QStringList{QStringLiteral(
+                  "3 pages could not be read: Cat 1 page 3 (HTTP 500), Cat 1 page 4 (no answer within 4 s), "
+                  "Cat 1 page 5 (no answer within 4 s). The other rows are in the table.")});
+    EXPECT_EQ(outcome.pagesRead, 12);
+
+    // A pasted link names its pages by the caption its pages gave, or by itself before any did.
+    RunChoices manual = quickChoice();
+    manual.step2Page = 1;
+    manual.linkText = QStringLiteral("http://www.amazon.com/l");
+    host.warnings.clear();
+    runAnalysis(manual, host, [&](const PageRequest &r) {
+        if (r.page == 1 || r.page == 4)
+            return failedPage(QStringLiteral("HTTP 503"));
+        PageOutcome page = onePage();
+        page.category = QStringLiteral("Kitchen");
+        return page;
+    });
+    EXPECT_EQ(host.warnings,
+              QStringList{QStringLiteral("2 pages could not be read: http://www.amazon.com/l page 1 (HTTP 503), "
+                                         "Kitchen page 4 (HTTP 503). The other rows are in the table.")});
+}
+
+TEST(AnalysisRun, RobotCheckStopsTheRun)
+{
+    RecordingHost host;
+    int asked = 0;
+    const RunOutcome outcome = runAnalysis(quickChoice(), host, [&](const PageRequest &r) {
+        ++asked;
+        PageOutcome page = r.page == 2 ? PageOutcome() : onePage();
+        page.robotCheck = r.page == 2;
+        return page;
+    });
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(tallyglass::abort, 1);
+    EXPECT_TRUE(outcome.robotCheck);
+    EXPECT_EQ(outcome.robotPage, 2);
+    EXPECT_EQ(outcome.status, RunStatus::DoneWithErrors);
+    EXPECT_EQ(outcome.rowsAppended, 1);
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done, with errors"));
+    EXPECT_EQ(host.warnings, QStringList{QStringLiteral(
+                                 "The storefront answered page 2 of Cat 1 with a robot check. The rows "
+                                 "read so far are kept; wait a while before the next run.")});
+}
+
+TEST(AnalysisRun, PagesWithoutProducts)
+{
+    RecordingHost host;
+    const RunOutcome none = runAnalysis(quickChoice(), host, [](const PageRequest &) { return PageOutcome(); });
+    EXPECT_TRUE(none.noProducts);
+    EXPECT_EQ(none.status, RunStatus::Done);
+    for (int page = 1; page <= 5; ++page) {
+        const qsizetype at = host.statusTexts.indexOf(QStringLiteral("Processing page %1 of 5").arg(page));
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(host.statusTexts.value(at + 1), QStringLiteral("No products found on page %1").arg(page));
+    }
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done"));
+    EXPECT_EQ(host.warnings, QStringList{QStringLiteral("No products were found. The storefront's pages may "
+                                                        "have a layout this version does not read.")});
+
+    // One page with products is enough; pages that failed are no pages without products.
+    host.warnings.clear();
+    EXPECT_FALSE(runAnalysis(quickChoice(), host, [](const PageRequest &r) {
+                     return r.page == 4 ? onePage() : PageOutcome();
+                 }).noProducts);
+    EXPECT_FALSE(runAnalysis(quickChoice(), host, [](const PageRequest &) {
+                     return failedPage(QStringLiteral("HTTP 500"));
+                 }).noProducts);
+    EXPECT_EQ(host.warnings.size(), 1);
+}
+
+// Today's lists have fewer pages than five: a page that adds nothing new or links no next page
+// ends its category, and the progress moves on as if the rest had been read.
+TEST(AnalysisRun, TodaysCategoryEndsEarly)
+{
+    RunChoices all = quickChoice();
+    all.allCategories = true; // three categories, 15 pages
+    RecordingHost host;
+    QStringList asked;
+    const RunOutcome outcome = runAnalysis(all, host, [&](const PageRequest &r) {
+        asked << QStringLiteral("%1/%2").arg(r.category).arg(r.page);
+        PageOutcome page = onePage();
+        page.layout = PageLayout::Cards;
+        page.highestLinkedPage = 2;
+        if (r.category == u"Cat 1" && r.page == 1)
+            page.appended.clear(); // all seen before
+        if (r.category == u"Cat 2")
+            page.highestLinkedPage = 5;
+        return page;
+    });
+    EXPECT_EQ(asked, (strings({"Cat 0/1", "Cat 0/2", "Cat 1/1", "Cat 2/1", "Cat 2/2", "Cat 2/3",
+                                  "Cat 2/4", "Cat 2/5"})));
+    EXPECT_EQ(outcome.status, RunStatus::Done);
+    const QList<QPair<int, int>> progress = {{1, 15}, {1, 15}, {5, 15}, {10, 15}, {11, 15},
+                                             {12, 15}, {13, 15}, {14, 15}, {15, 15}, {0, -1}};
+    EXPECT_EQ(host.progress, progress);
+    EXPECT_TRUE(host.statusTexts.contains(QStringLiteral("Processing page 6 of 15")));
+    EXPECT_TRUE(host.statusTexts.contains(QStringLiteral("Processing page 11 of 15")));
+
+    // Each category starts with an empty record of what it has had; the older layout never
+    // ends early.
+    asked.clear();
+    runAnalysis(all, host, [&](const PageRequest &r) {
+        EXPECT_NE(r.seen, nullptr);
+        EXPECT_EQ(r.seen->size(), r.page - 1);
+        r.seen->insert(r.url);
+        asked << r.url;
+        PageOutcome page = onePage();
+        page.appended.clear();
+        return page;
+    });
+    EXPECT_EQ(asked.size(), 15);
 }

@@ -294,3 +294,60 @@ TEST_F(ExtractorTest, AppendingWhileAFilterHidesEveryRowKeepsTheHeader)
     EXPECT_EQ(grid.cell(product::Rank, 1), u"1");
     EXPECT_EQ(grid.cell(product::Rank, 2), u"2");
 }
+
+// Rows go into the grid one by one as they are read, so a Clear run from the window's events in
+// the middle of a page empties the grid for good: the rest of the page follows in row 1 and
+// nothing read before the Clear comes back. The duplicate rule keeps its own record, so it is
+// not fooled by the emptied grid.
+TEST_F(ExtractorTest, ClearInTheMiddleOfAPageIsNotUndone)
+{
+    StringGrid grid(product::ColumnCount, 2);
+    ProductTable table(grid);
+    table.SetDataGrid(QStringLiteral("FULL"), 768);
+    bool cleared = false;
+    host.onProcessEvents = [&] {
+        if (!cleared && grid.rowCount() == 1 + 3) {
+            cleared = true;
+            table.SetDataGrid(QStringLiteral("FULL"), 768); // what Clear does to the grid
+        }
+    };
+    SeenProducts seen;
+    PageRequest request;
+    request.category = QStringLiteral("Books");
+    request.seen = &seen;
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.decimalSeparator = QStringLiteral(".");
+    std::vector<int> told;
+    options.rowAppended = [&](int gridRow, const ProductRow &row) {
+        told.push_back(gridRow);
+        EXPECT_EQ(grid.rowCells(gridRow)[product::Rank], row[product::Rank]);
+    };
+
+    const PageOutcome first = appendListPage(grid, fixture().page(20), request, options);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(first.layout, PageLayout::Classic);
+    EXPECT_EQ(first.productsRead, 20);
+    ASSERT_EQ(first.appended.size(), 20u);
+    // Rows 1 to 3, then the Clear, then the rest from row 1 on.
+    std::vector<int> expectedRows = {1, 2, 3};
+    for (int r = 1; r <= 17; ++r)
+        expectedRows.push_back(r);
+    EXPECT_EQ(first.gridRows, expectedRows);
+    EXPECT_EQ(told, expectedRows);
+    ASSERT_EQ(grid.rowCount(), 1 + 17);
+    EXPECT_EQ(grid.cell(product::Rank, 1), u"4");
+    EXPECT_EQ(grid.cell(product::Rank, 17), u"20");
+
+    // The same products again in this category: none appended, though the grid no longer
+    // holds the first three.
+    const PageOutcome again = appendListPage(grid, fixture().page(20), request, options);
+    EXPECT_EQ(again.productsRead, 20);
+    EXPECT_TRUE(again.appended.empty());
+    EXPECT_EQ(grid.rowCount(), 1 + 17);
+
+    // Without the run's record (another category, another run) they are listed again.
+    request.seen = nullptr;
+    EXPECT_EQ(appendListPage(grid, fixture().page(2), request, options).appended.size(), 2u);
+    EXPECT_EQ(grid.rowCount(), 1 + 19);
+}

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -384,21 +385,135 @@ TEST_F(FetchTest, ExtractAmazonItemsReadsAListPageIntoTheGrid)
 
     StringGrid grid(product::ColumnCount, 2);
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
-    const QString url = QStringLiteral("http://www.amazon.com/Best-Sellers-Books/zgbs/books/ref=zg_bs_nav_0&pg=1");
+    PageRequest request;
+    request.url = QStringLiteral("http://www.amazon.com/Best-Sellers-Books/zgbs/books/ref=zg_bs_nav_0&pg=1");
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.decimalSeparator = QStringLiteral(".");
 
-    const ListPage first = ExtractAmazonItems(grid, url, QString(), QStringLiteral("amazon.com"), QStringLiteral("."));
+    const PageOutcome first = ExtractAmazonItems(grid, request, options);
     EXPECT_EQ(first.category, u"Books");
+    EXPECT_EQ(first.layout, PageLayout::Classic);
+    EXPECT_FALSE(first.failed);
     ASSERT_EQ(grid.rowCount(), 21);
     EXPECT_EQ(grid.cell(product::Category, 1), u"Books");
     EXPECT_EQ(grid.cell(product::ProductId, 20), u"<a href=\"http://www.amazon.com/dp/B000000020/?\">B000000020</a>");
+    EXPECT_EQ(first.gridRows.front(), 1);
+    EXPECT_EQ(first.gridRows.back(), 20);
 
-    ExtractAmazonItems(grid, url, QStringLiteral("Best Sellers"), QStringLiteral("amazon.com"), QStringLiteral("."));
+    request.category = QStringLiteral("Best Sellers");
+    ExtractAmazonItems(grid, request, options);
     ASSERT_EQ(grid.rowCount(), 41);
     EXPECT_EQ(grid.cell(product::Category, 40), u"Best Sellers");
 
     const auto requests = server->requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, url.toStdString());
+    EXPECT_EQ(requests[0].target, request.url.toStdString());
+}
+
+// What a list page's fetch makes of a server in trouble. An error page, or a page cut short,
+// is never read as a list; only a connection that cannot be made at all is told at once and
+// stops the run.
+TEST_F(FetchTest, FailedListPages)
+{
+    const std::string listPage = ListPageFixture::instance().page(2).toStdString();
+    const struct
+    {
+        const char *name;
+        std::function<HttpReply()> reply; // null: the proxy refuses the connection
+        PageFetch::Failure failure;
+        QString reason;
+        int requests;
+        bool told;
+    } cases[] = {
+        {"HTTP 500", [&] { HttpReply r = page(listPage); r.status = 500; return r; },
+         PageFetch::Failure::HttpStatus, QStringLiteral("HTTP 500"), 2, false},
+        {"HTTP 404", [&] { HttpReply r = page(listPage); r.status = 404; return r; },
+         PageFetch::Failure::HttpStatus, QStringLiteral("HTTP 404"), 2, false},
+        {"silent before the response", [&] { HttpReply r = page(listPage); r.stallAfter = 0; return r; },
+         PageFetch::Failure::NoAnswer, QStringLiteral("no answer within 0.4 s"), 2, false},
+        {"silent in the middle of the page", [&] { HttpReply r = page(listPage); r.stallAfter = 3000; return r; },
+         PageFetch::Failure::NoAnswer, QStringLiteral("no answer within 0.4 s"), 2, false},
+        {"refused", nullptr, PageFetch::Failure::NoConnection, QStringLiteral("no connection"), 0, true},
+        {"fine", [&] { return page(listPage); }, PageFetch::Failure::None, QString(), 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RefusingPort> refusing;
+        if (c.reply) {
+            serve([&](const HttpRequest &) { return c.reply(); });
+        } else {
+            server.reset();
+            refusing = std::make_unique<RefusingPort>();
+            useProxyPort(refusing->port());
+        }
+        host.warnings.clear();
+        tallyglass::abort = 0;
+
+        const PageFetch fetched = fetchListPage(QStringLiteral("http://www.amazon.com/x&pg=1"), quick);
+        EXPECT_EQ(fetched.failure, c.failure);
+        EXPECT_EQ(fetched.reason, c.reason);
+        EXPECT_EQ(fetched.text.isEmpty(), c.failure != PageFetch::Failure::None);
+        if (server) {
+            EXPECT_EQ(int(server->requests().size()), c.requests);
+        }
+        EXPECT_EQ(host.warnings, c.told ? QStringList{connectionErrorMessage()} : QStringList());
+        EXPECT_EQ(tallyglass::abort, c.told ? 1 : 0);
+    }
+
+    // Through the extractor: a failed page says why and appends nothing.
+    serve([&](const HttpRequest &) { HttpReply r = page(listPage); r.status = 503; return r; });
+    StringGrid grid(product::ColumnCount, 2);
+    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    PageRequest request;
+    request.url = QStringLiteral("http://www.amazon.com/x&pg=3");
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.fetch = quick;
+    const PageOutcome read = ExtractAmazonItems(grid, request, options);
+    EXPECT_TRUE(read.failed);
+    EXPECT_EQ(read.failure, u"HTTP 503");
+    EXPECT_FALSE(read.failureStopsRun);
+    EXPECT_FALSE(ProductTable::holdsData(grid));
+}
+
+// The first attempt's User-Agent can be replaced; both attempts ask for the storefront's
+// language.
+TEST_F(FetchTest, IdentityOfAListPageFetch)
+{
+    serve([](const HttpRequest &r) {
+        HttpReply reply = page("<html></html>");
+        if (!fromFallback(r))
+            reply.status = 503; // so that the fallback asks too
+        return reply;
+    });
+    FetchSettings settings = quick;
+    settings.userAgent = QByteArrayLiteral("Mozilla/5.0 (X11; Linux x86_64) Test/1.0");
+    settings.acceptLanguage = storefrontLanguage(QStringLiteral("amazon.co.uk"));
+    fetchListPage(QStringLiteral("http://www.amazon.co.uk/x?pg=1"), settings);
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("user-agent"), "Mozilla/5.0 (X11; Linux x86_64) Test/1.0");
+    EXPECT_EQ(requests[1].header("user-agent"), "SoftApp0.5");
+    for (const HttpRequest &r : requests)
+        EXPECT_EQ(r.header("accept-language"), "en-GB,en;q=0.9");
+
+    EXPECT_EQ(storefrontLanguage(QStringLiteral("amazon.com")), "en-US,en;q=0.9");
+    EXPECT_TRUE(isUsableUserAgent(QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)")));
+    for (const char *bad : {"", "   ", "Agent\r\nX-Injected: 1", "tab\tbell\a"})
+        EXPECT_FALSE(isUsableUserAgent(QString::fromLatin1(bad))) << bad;
+
+    // The extractor asks in the storefront's language by itself.
+    StringGrid grid(product::ColumnCount, 2);
+    PageRequest request;
+    request.url = QStringLiteral("http://www.amazon.com/x&pg=1");
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.fetch = quick;
+    ExtractAmazonItems(grid, request, options);
+    ASSERT_EQ(server->requests().size(), 4u);
+    EXPECT_EQ(server->requests()[2].header("user-agent"), browserAgent);
+    EXPECT_EQ(server->requests()[3].header("accept-language"), "en-US,en;q=0.9");
 }
 
 TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
@@ -408,9 +523,14 @@ TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
     StringGrid grid(product::ColumnCount, 2);
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
 
-    const ListPage page = ExtractAmazonItems(grid, QStringLiteral("http://www.amazon.com/x?pg=1"), QString(),
-                                             QStringLiteral("amazon.com"), QStringLiteral("."));
-    EXPECT_TRUE(page.rows.empty());
+    PageRequest request;
+    request.url = QStringLiteral("http://www.amazon.com/x?pg=1");
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    const PageOutcome page = ExtractAmazonItems(grid, request, options);
+    EXPECT_TRUE(page.failed);
+    EXPECT_TRUE(page.failureStopsRun);
+    EXPECT_TRUE(page.appended.empty());
     EXPECT_TRUE(page.category.isEmpty());
     EXPECT_EQ(grid.rowCount(), 2);
     EXPECT_FALSE(ProductTable::holdsData(grid));

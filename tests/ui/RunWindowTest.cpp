@@ -12,6 +12,7 @@
 #include "fetch.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -71,6 +72,9 @@ private Q_SLOTS:
                                  "HTTPS_PROXY", "HTTP_PROXY"})
             ::unsetenv(name);
         QVERIFY(m_dir.isValid());
+        QFile cards(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/cards_page.html"));
+        QVERIFY(cards.open(QIODevice::ReadOnly));
+        m_cardsPage = cards.readAll().toStdString();
         // Page n holds products continuing the numbering of the pages before it, so that a
         // row's rank tells which page it came from.
         m_server = std::make_unique<LoopbackServer>(
@@ -79,6 +83,18 @@ private Q_SLOTS:
                 m_lastPage = page;
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(page == m_abortOnPage ? 150 : 30));
+                if (m_failPage == page) {
+                    HttpReply reply;
+                    reply.status = 500;
+                    reply.body = "Internal error";
+                    return reply;
+                }
+                if (m_serveCards) {
+                    HttpReply reply;
+                    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+                    reply.body = m_cardsPage;
+                    return reply;
+                }
                 QString products;
                 for (int k = 1; k <= productsPerPage; ++k)
                     products += ListPageFixture::instance().product(
@@ -100,19 +116,11 @@ private Q_SLOTS:
 
     void init()
     {
-        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        createForm();
         m_asked.clear();
-        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
-            m_asked << kind + QStringLiteral(": ") + text;
-            return false;
-        });
-        m_form->host().setUrlOpener([](const QUrl &) {});
-        // The fetcher's messages and event handling go through the current host.
-        setCurrentHost(&m_form->host());
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-
         m_seen.clear();
+        m_failPage = 0;
+        m_serveCards = false;
         m_abortOnPage = 0;
         m_lastPage = 0;
         m_abortPressed = false;
@@ -167,7 +175,8 @@ private Q_SLOTS:
         const std::vector<std::string> aborted = clickStart();
         QVERIFY(m_abortPressed);
         QCOMPARE(aborted, fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=", 3));
-        verifyIdleAfterRun();
+        verifyIdleAfterRun(QStringLiteral("Aborted"));
+        QCOMPARE(m_form->lastRun().status, RunStatus::Aborted);
         QCOMPARE(m_form->dataGrid().rowCount(), 1 + 4);
         verifyRows(1, 4, QStringLiteral("Books"), QStringLiteral("amazon.com"));
         QCOMPARE(m_asked, QStringList());
@@ -238,8 +247,11 @@ private Q_SLOTS:
             m_inRun = false;
             useProxy(m_server->port());
         }
-        QCOMPARE(m_asked, QStringList{QStringLiteral("warning: ") + connectionErrorMessage()});
-        verifyIdleAfterRun();
+        // The fetcher's message at once, the page in the run's summary at the end.
+        QCOMPARE(m_asked, (QStringList{QStringLiteral("warning: ") + connectionErrorMessage(),
+                                       QStringLiteral("warning: 1 page could not be read: Books page 1 "
+                                                      "(no connection). The other rows are in the table.")}));
+        verifyIdleAfterRun(QStringLiteral("Done, with errors"));
         QCOMPARE(m_form->dataGrid().rowCount(), 2);
         QVERIFY(m_form->dataGrid().cell(product::LinkMark, 1).isEmpty());
         for (const WindowState &s : m_seen) // page 1 only; the run stopped before page 2
@@ -251,7 +263,94 @@ private Q_SLOTS:
         QCOMPARE(m_form->dataGrid().rowCount(), 1 + 10);
     }
 
+    // A page the storefront answers with an error: the other pages are read, and the run says
+    // which page is missing instead of "Done".
+    void errorPageIsToldAtTheEnd()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        m_failPage = 3;
+        // Twice: the first attempt and the fallback.
+        const std::vector<std::string> asked = clickStart();
+        QCOMPARE(asked.size(), size_t(6));
+        QCOMPARE(m_asked, QStringList{QStringLiteral("warning: 1 page could not be read: Books page 3 "
+                                                     "(HTTP 500). The other rows are in the table.")});
+        verifyIdleAfterRun(QStringLiteral("Done, with errors"));
+        QCOMPARE(m_form->dataGrid().rowCount(), 1 + 8);
+        QCOMPARE(m_form->dataGrid().cell(product::Rank, 5), QStringLiteral("7"));
+        QCOMPARE(m_form->lastRun().failedPages.size(), size_t(1));
+    }
+
+    // Today's pages in the window: the ranks of the list, and the category ends when a page
+    // adds nothing new (the storefront answers every page with the same one here).
+    void todaysPageFillsTheGrid()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        m_serveCards = true;
+        QCOMPARE(clickStart(), fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=", 2));
+        verifyIdleAfterRun();
+        QCOMPARE(m_asked, QStringList());
+        const StringGrid &grid = m_form->dataGrid();
+        QCOMPARE(grid.rowCount(), 1 + 6);
+        for (int row = 1; row <= 6; ++row)
+            QCOMPARE(grid.cell(product::Rank, row), QString::number(row));
+        QCOMPARE(grid.cell(product::SalePrice, 1), QStringLiteral("59.99"));
+        QCOMPARE(grid.cell(product::Category, 1), QStringLiteral("Books"));
+    }
+
+    // The settings file's UserAgent is the first attempt's identity; one that could add
+    // headers is not used. Both attempts ask for the storefront's language.
+    void userAgentFromTheSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("sent");
+        const QString builtIn = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 "
+                                               "(KHTML, like Gecko) Chrome/15.0.874.121 Safari/535.2");
+        QTest::newRow("set") << QByteArray("[SETTINGS]\nUserAgent=Mozilla/5.0 (X11; Linux) Tg/3\n")
+                             << QStringLiteral("Mozilla/5.0 (X11; Linux) Tg/3");
+        QTest::newRow("not set") << QByteArray("[SETTINGS]\nWorkingDir=/tmp/\n") << builtIn;
+        QTest::newRow("control character") << QByteArray("[SETTINGS]\nUserAgent=Tg\x01X\n") << builtIn;
+    }
+    void userAgentFromTheSettingsFile()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, sent);
+        QFile ini(m_dir.filePath(QStringLiteral("tallyglass.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+        createForm();
+        ini.remove();
+
+        choose(1, QStringLiteral("Best Sellers"), QStringLiteral("Baby"));
+        m_failPage = 1; // so that the fallback asks too
+        const size_t before = m_server->requests().size();
+        clickStart();
+        const std::vector<HttpRequest> requests = m_server->requests();
+        QVERIFY(requests.size() >= before + 2);
+        QCOMPARE(QString::fromStdString(requests[before].header("user-agent")), sent);
+        QVERIFY(requests[before + 1].header("user-agent").rfind("SoftApp", 0) == 0);
+        QCOMPARE(requests[before].header("accept-language"), std::string("en-GB,en;q=0.9"));
+        QCOMPARE(requests[before + 1].header("accept-language"), std::string("en-GB,en;q=0.9"));
+    }
+
 private:
+    // A window made as the program makes it, reading the settings file beside its executable.
+    void createForm()
+    {
+        setCurrentHost(nullptr);
+        m_form.reset();
+        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
+            m_asked << kind + QStringLiteral(": ") + text;
+            return false;
+        });
+        m_form->host().setUrlOpener([](const QUrl &) {});
+        // The fetcher's messages and event handling go through the current host.
+        setCurrentHost(&m_form->host());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
     template<typename W>
     W *find(const char *name) const
     {
@@ -339,9 +438,9 @@ private:
         }
     }
 
-    void verifyIdleAfterRun()
+    void verifyIdleAfterRun(const QString &status = QStringLiteral("Done"))
     {
-        QCOMPARE(find<QLabel>("StatusPanel1")->text(), QStringLiteral("Done"));
+        QCOMPARE(find<QLabel>("StatusPanel1")->text(), status);
         QVERIFY(find<QProgressBar>("ProgressBar1")->isHidden());
         QVERIFY(find<QToolButton>("GoBtn")->isEnabled());
         QVERIFY(!find<QToolButton>("AbortBtn")->isEnabled());
@@ -372,6 +471,9 @@ private:
     bool m_inRun = false;
     bool m_abortPressed = false;
     std::atomic<int> m_abortOnPage{0};
+    std::atomic<int> m_failPage{0}; // answered with HTTP 500
+    std::atomic<bool> m_serveCards{false};
+    std::string m_cardsPage;
     std::atomic<int> m_lastPage{0};
 };
 
