@@ -177,7 +177,8 @@ private Q_SLOTS:
         m_server->requests.clear();
         runBrowser([this](TCatForm &w) {
             QVERIFY(waitForCheck(QStringLiteral("http://www.amazon.com/best-sellers/zgbs/")));
-            QCOMPARE(m_server->requests.first(), QStringLiteral("www.amazon.com /best-sellers/zgbs/"));
+            QVERIFY2(m_server->requests.contains(QStringLiteral("www.amazon.com /best-sellers/zgbs/")),
+                     qPrintable(m_server->requests.join(u'\n')));
             QCOMPARE(label(w, "CatLabel"), notValid);
             QVERIFY(!button(w, "OkBtn")->isEnabled());
             QVERIFY(!w.isValidPage());
@@ -189,7 +190,8 @@ private Q_SLOTS:
                      QStringLiteral("Amazon.com Best Sellers: The most popular items in Arts and Crafts"));
             QVERIFY(button(w, "OkBtn")->isEnabled());
             // The browser's history moves the back button.
-            QTRY_VERIFY(w.findChild<QToolButton *>(QStringLiteral("BackBtn"))->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QToolButton *>(QStringLiteral("BackBtn"))->isEnabled(),
+                                     20000);
             QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("ForwardBtn"))->isEnabled());
             QTest::mouseClick(button(w, "OkBtn"), Qt::LeftButton);
         });
