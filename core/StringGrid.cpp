@@ -198,6 +198,40 @@ void StringGrid::removeRow(int row)
     notify([&](GridObserver &o) { o.rowsRemoved(); });
 }
 
+void StringGrid::takeContent(StringGrid &&source)
+{
+    notify([&](GridObserver &o) { o.gridAboutToReset(); });
+    m_colCount = source.m_colCount;
+    m_rows = std::move(source.m_rows);
+    m_colWidths = std::move(source.m_colWidths);
+    rebuildPresent();
+    notify([&](GridObserver &o) { o.gridReset(); });
+    source.m_rows.clear();
+    source.m_colWidths.assign(size_t(source.m_colCount), defaultColWidth);
+    source.rebuildPresent();
+}
+
+void StringGrid::appendRowsFrom(const StringGrid &source, int firstRow)
+{
+    firstRow = qMax(0, firstRow);
+    const int end = source.rowCount(); // fixed first: `source` may be this grid
+    const int count = end - firstRow;
+    if (count <= 0)
+        return;
+    const int old = rowCount();
+    notify([&](GridObserver &o) { o.rowsAboutToBeInserted(old, old + count - 1); });
+    m_rows.reserve(m_rows.size() + size_t(count));
+    for (int r = firstRow; r < end; ++r) {
+        Row row;
+        row.cells = source.rowCells(r);
+        row.cells.resize(m_colCount);
+        m_rows.push_back(std::move(row));
+        if (m_hiddenCount)
+            m_present.push_back(int(m_rows.size() - 1));
+    }
+    notify([&](GridObserver &o) { o.rowsInserted(); });
+}
+
 void StringGrid::applyDataRowOrder(const std::vector<int> &order)
 {
     const int first = qMin(m_fixedRows, rowCount());

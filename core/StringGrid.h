@@ -103,6 +103,16 @@ public:
     void insertRow(int row);
     void removeRow(int row);
 
+    // Takes the column count, the rows (cells, heights, own colours) and the column widths of
+    // `source` as one reset, hidden rows of this grid included; `source` is left empty. This
+    // grid keeps its fixed rows and columns, filter entries and state, sort highlight and
+    // observers; rows that come in are not filtered.
+    void takeContent(StringGrid &&source);
+    // Adds copies of the cell texts of `source`'s rows present from `firstRow` on after the last
+    // row (hidden rows included), cut or padded to this grid's column count, with the default
+    // height and no own colours, as one insertion.
+    void appendRowsFrom(const StringGrid &source, int firstRow);
+
     // Puts the data rows (the rows after the fixed ones) in the given order: order[i] is the
     // current number of the row that becomes data row i. It must be a permutation.
     void applyDataRowOrder(const std::vector<int> &order);

@@ -205,3 +205,43 @@ TEST(StringGrid, ObserverSeesBalancedNotifications)
     EXPECT_EQ(second.log.size(), obs.log.size() - 2);
     g.removeObserver(&obs);
 }
+
+// Loading and appending a file change many rows at once: a view hears one reset or one
+// insertion, not a notification per cell.
+TEST(StringGrid, TakingContentAndAppendingRowsNotifyOnce)
+{
+    StringGrid g = numberedGrid(4);
+    g.setFilterTest([](const QString &text, const QString &) { return text != u"r2"; });
+    g.addFilter({0, QStringLiteral("x")});
+    g.setFilterActive(true);
+    RecordingObserver obs;
+    g.addObserver(&obs);
+
+    StringGrid source(2, 3);
+    source.setCell(0, 1, QStringLiteral("s1"));
+    source.setCell(1, 2, QStringLiteral("s2"));
+    source.setColWidth(1, 99);
+    g.appendRowsFrom(source, 1);
+    EXPECT_EQ(obs.log, (QStringList{QStringLiteral("ins 4-5"), QStringLiteral("inserted")}));
+    EXPECT_EQ(column0(g), (QStringList{QStringLiteral("r1"), QStringLiteral("r3"), QStringLiteral("r4"),
+                                       QStringLiteral("s1"), QString()}));
+    EXPECT_EQ(g.cell(1, 5), QStringLiteral("s2"));
+    EXPECT_EQ(g.cell(2, 5), QString()); // padded to this grid's columns
+    g.setFilterActive(false);
+    EXPECT_EQ(g.rowCount(), 7); // the hidden row came back, before the appended ones
+    EXPECT_EQ(g.cell(0, 2), QStringLiteral("r2"));
+
+    obs.log.clear();
+    g.setFilterActive(true);
+    obs.log.clear();
+    g.takeContent(std::move(source));
+    EXPECT_EQ(obs.log, (QStringList{QStringLiteral("aboutToReset"), QStringLiteral("reset")}));
+    EXPECT_EQ(g.colCount(), 2);
+    EXPECT_EQ(g.rowCount(), 3);
+    EXPECT_EQ(g.hiddenRowCount(), 0); // hidden rows went with the rest
+    EXPECT_EQ(g.colWidth(1), 99);
+    EXPECT_EQ(g.cell(1, 2), QStringLiteral("s2"));
+    EXPECT_TRUE(g.filterActive());
+    EXPECT_EQ(source.rowCount(), 0);
+    g.removeObserver(&obs);
+}
