@@ -30,6 +30,7 @@
 #include "AnalysisRun.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
+#include "CliText.h"
 #include "HistoryService.h"
 #include "HistoryStore.h"
 #include "SelectionChain.h"
@@ -41,7 +42,6 @@
 #include <QFileInfo>
 #include <QObject>
 
-#include <cstdio>
 
 namespace tallyglass {
 
@@ -52,33 +52,31 @@ constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitHistoryFailed = 6;
 
-void writeErr(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
 int refuse(const QString &message)
 {
-    writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
+    printError(message);
     return kExitRefused;
 }
 
 int historyFailed(const HistoryError &error)
 {
-    writeErr(QStringLiteral("tallyglass-cli: ") + error.message + u'\n');
+    printError(error.message);
     return kExitHistoryFailed;
 }
 
-int writeOut(const QString &text)
+int writeLines(const QString &text)
 {
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.flush()) {
-        writeErr(QStringLiteral("tallyglass-cli: could not write to standard output.\n"));
-        return kExitWriteFailed;
-    }
-    return kExitOk;
+    if (writeOut(text))
+        return kExitOk;
+    printError(QStringLiteral("could not write to standard output."));
+    return kExitWriteFailed;
+}
+
+// A wrong command line: says what was wrong; the caller adds the usage.
+int wrong(const QString &message)
+{
+    printError(message);
+    return -1;
 }
 
 // The same escaping as the results grid of `run`, so one reader serves both.
@@ -127,7 +125,7 @@ Opened openForReading(HistoryStore &store, const QString &path)
 int runsCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
     if (!args.isEmpty())
-        return -1;
+        return wrong(QStringLiteral("history runs takes no arguments"));
     const Opened opened = openForReading(store, path);
     if (opened == Opened::Failed)
         return historyFailed(store.error());
@@ -142,7 +140,7 @@ int runsCommand(HistoryStore &store, const QString &path, const QStringList &arg
                          r.end ? runEndWord(*r.end) : QStringLiteral("unfinished")});
         }
     }
-    return writeOut(out);
+    return writeLines(out);
 }
 
 int findCaption(const CategorySelector &selector, const QString &caption)
@@ -169,13 +167,22 @@ int changesCommand(HistoryStore &store, const QString &path, const QStringList &
             into = &sub;
         else if (args[i] == u"--link")
             into = &link;
-        if (!into || !into->isNull() || i + 1 >= args.size())
-            return -1;
+        if (!into)
+            return wrong(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+        if (!into->isNull())
+            return wrong(QStringLiteral("%1 is given twice").arg(args[i]));
+        if (i + 1 >= args.size())
+            return wrong(QStringLiteral("%1 needs a value").arg(args[i]));
         *into = args[++i];
     }
-    if (site.isNull() || list.isNull() || category.isNull() == link.isNull()
-        || (!sub.isNull() && category.isNull()))
-        return -1;
+    if (site.isNull())
+        return wrong(QStringLiteral("--site is missing"));
+    if (list.isNull())
+        return wrong(QStringLiteral("--list is missing"));
+    if (category.isNull() == link.isNull())
+        return wrong(QStringLiteral("name the category with either --category or --link"));
+    if (!sub.isNull() && category.isNull())
+        return wrong(QStringLiteral("--sub goes with --category"));
 
     // The category's link as a run composes it: through the catalogue, or the pasted link
     // trimmed.
@@ -220,19 +227,19 @@ int changesCommand(HistoryStore &store, const QString &path, const QStringList &
         result = std::move(*changes);
     }
     if (!result.now)
-        writeErr(QStringLiteral("tallyglass-cli: no recorded run holds this category\n"));
+        printError(QStringLiteral("no recorded run holds this category"));
     QString out;
     for (const ProductChange &c : result.changes) {
         out += line({changeWord(c.kind), rankText(c.rankNow), rankText(c.rankBefore),
                      field(c.productId), field(c.title)});
     }
-    return writeOut(out);
+    return writeLines(out);
 }
 
 int productCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
     if (args.size() != 1)
-        return -1;
+        return wrong(QStringLiteral("history product takes one product ID"));
     const Opened opened = openForReading(store, path);
     if (opened == Opened::Failed)
         return historyFailed(store.error());
@@ -246,7 +253,7 @@ int productCommand(HistoryStore &store, const QString &path, const QStringList &
                          QString::number(a.rank)});
         }
     }
-    return writeOut(out);
+    return writeLines(out);
 }
 
 // YYYY-MM-DD (midnight) or YYYY-MM-DDTHH:MM[:SS], local time unless an offset or Z is given.
@@ -267,7 +274,7 @@ QDateTime parseDate(const QString &text)
 int pruneCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
     if (args.size() != 2 || args[0] != u"--before")
-        return -1;
+        return wrong(QStringLiteral("history prune takes --before DATE"));
     const QDateTime before = parseDate(args[1]);
     if (!before.isValid())
         return refuse(QStringLiteral("\"%1\" is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)")
@@ -282,7 +289,7 @@ int pruneCommand(HistoryStore &store, const QString &path, const QStringList &ar
             return historyFailed(store.error());
         deleted = *count;
     }
-    return writeOut((deleted == 1 ? QStringLiteral("Deleted %1 run.\n")
+    return writeLines((deleted == 1 ? QStringLiteral("Deleted %1 run.\n")
                                   : QStringLiteral("Deleted %1 runs.\n"))
                         .arg(deleted));
 }
@@ -296,8 +303,10 @@ int runHistoryCommand(const QStringList &arguments)
     QString path;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"--db") {
-            if (i + 1 >= arguments.size() || !path.isNull())
-                return -1;
+            if (!path.isNull())
+                return wrong(QStringLiteral("--db is given twice"));
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return wrong(QStringLiteral("--db needs a file name"));
             path = arguments[++i];
         } else {
             args << arguments[i];
@@ -305,10 +314,8 @@ int runHistoryCommand(const QStringList &arguments)
     }
     if (path.isNull())
         path = HistoryStore::defaultPath();
-    else if (path.isEmpty())
-        return -1;
     if (args.isEmpty())
-        return -1;
+        return wrong(QStringLiteral("history needs runs, changes, product or prune"));
 
     HistoryStore store;
     const QString command = args.takeFirst();
@@ -320,19 +327,50 @@ int runHistoryCommand(const QStringList &arguments)
         return productCommand(store, path, args);
     if (command == u"prune")
         return pruneCommand(store, path, args);
-    return -1;
+    return wrong(QStringLiteral("unknown history command \"%1\"").arg(command));
+}
+
+QString historySynopsis()
+{
+    return QStringLiteral("[--db PATH] (runs | product ID | prune --before DATE\n"
+                          "           | changes --site SITE --list CAPTION\n"
+                          "             (--category CAPTION [--sub CAPTION] | --link URL))");
+}
+
+QString historyOptionsHelp()
+{
+    static const char16_t *const lines[][2] = {
+        {u"runs", u"one line per run: id, time, storefront, list, categories, rows, and\n"
+                  u"done, aborted, errors or unfinished"},
+        {u"changes", u"the newest run of a category against the one before: change (new, up,\n"
+                     u"down, same, gone), rank now, rank before, product ID, title"},
+        {u"product ID", u"one line per run and category: time, storefront, list, category, rank"},
+        {u"prune --before DATE", u"delete the runs started before DATE (YYYY-MM-DD[THH:MM[:SS]])"},
+        {u"--db PATH", u"another history file (default $XDG_DATA_HOME/tallyglass/history.sqlite)"},
+    };
+    QString out;
+    for (const auto &line : lines) {
+        QString help = QString::fromUtf16(line[1]);
+        help.replace(u'\n', QStringLiteral("\n") + QString(24, u' '));
+        out += QStringLiteral("  ") + QString::fromUtf16(line[0]).leftJustified(22) + help + u'\n';
+    }
+    return out;
 }
 
 CliRunRecorder::CliRunRecorder(bool off, const QString &databasePath, const QString &site,
-                               const QString &list, int siteIndex)
+                               const QString &list, int siteIndex,
+                               std::function<void(const QString &message)> warn)
 {
     if (!off) {
         m_service = std::make_unique<HistoryService>(
             databasePath.isEmpty() ? HistoryStore::defaultPath() : databasePath);
         QObject::connect(m_service.get(), &HistoryService::failed, m_service.get(),
-                         [](const QString &message) {
-                             writeErr(QStringLiteral("tallyglass-cli: ") + message
-                                      + QStringLiteral(" This run is not recorded.\n"));
+                         [warn = std::move(warn)](const QString &message) {
+                             const QString text = message + QStringLiteral(" This run is not recorded.");
+                             if (warn)
+                                 warn(text);
+                             else
+                                 printError(text);
                          });
     }
     m_recording = std::make_unique<RunRecording>(m_service.get(), site, list, siteIndex);

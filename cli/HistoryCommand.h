@@ -6,9 +6,9 @@
 #include "RunRecording.h"
 
 #include <QString>
-#include <QStringView>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tallyglass {
@@ -16,21 +16,22 @@ namespace tallyglass {
 class HistoryService;
 
 // Runs the command with its arguments (after "history"). Returns the exit code, or -1 when the
-// arguments are not a valid command line (the caller prints the usage).
+// arguments are not a valid command line: what was wrong is on stderr already, the caller adds
+// the usage.
 int runHistoryCommand(const QStringList &args);
 
-// What `history` accepts after the word, for the usage text.
-inline constexpr QStringView historyCommandSummary =
-    u"[--db PATH] runs | changes --site SITE --list CAPTION (--category CAPTION [--sub CAPTION] "
-    u"| --link URL) | product ID | prune --before DATE";
+// The synopsis of `history`'s arguments, and its sub-commands and options one per line, for the
+// help texts.
+QString historySynopsis();
+QString historyOptionsHelp();
 
-// Records one `run` into the history at `databasePath` (empty: the default place), unless
-// `off`. A history that cannot be used is told once on stderr and the run goes on unrecorded.
+// Records one `run` into the history at `databasePath` (none: the default place), unless `off`.
+// A history that cannot be used is told once through `warn` and the run goes on unrecorded.
 class CliRunRecorder
 {
 public:
     CliRunRecorder(bool off, const QString &databasePath, const QString &site, const QString &list,
-                   int siteIndex);
+                   int siteIndex, std::function<void(const QString &message)> warn);
     ~CliRunRecorder();
 
     void pageRead(const PageRequest &request, const PageOutcome &page);

@@ -9,6 +9,7 @@
 #include "HistoryService.h"
 #include "HistoryStore.h"
 #include "IniFile.h"
+#include "Pictures.h"
 #include "ProgramValues.h"
 #include "RibbonBar.h"
 #include "RunRecording.h"
@@ -43,8 +44,8 @@ void TMainForm::buildHistoryCommands()
     RecordHistoryMI->setChecked(true);
     // The action flips its own tick; the handler stores the choice.
     connect(RecordHistoryMI, &QAction::triggered, this, &TMainForm::RecordHistoryMIClick);
-    ChangesBtn = group->addLargeButton(QStringLiteral("ChangesBtn"), QStringLiteral("C&hanges"),
-                                       QIcon(QStringLiteral(":/icons/changes.svg")), HistoryMenu);
+    ChangesBtn = group->addLargeButton(QStringLiteral("ChangesBtn"), QStringLiteral("Cha&nges"),
+                                       programIcon(QStringLiteral("changes")), HistoryMenu);
     // A click opens the window; the arrow opens the menu with the recording switch.
     ChangesBtn->setPopupMode(QToolButton::MenuButtonPopup);
     ChangesBtn->setToolTip(QStringLiteral("What changed since the last run"));
