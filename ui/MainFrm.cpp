@@ -1,15 +1,21 @@
 #include "MainFrm.h"
 
 #include "GridChangeWatcher.h"
+#include "AboutFrm.h"
+#include "CatFrm.h"
+#include "ClickableLabel.h"
+#include "Pictures.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecoveryJournal.h"
 #include "SystemInfo.h"
+#include "VersionFrm.h"
 #include "fetch.h"
-#include "ClickableLabel.h"
 #include "GridHeader.h"
+#include "ChangesFrm.h"
 #include "GridModel.h"
+#include "HistoryService.h"
 #include "RibbonBar.h"
 
 #include <QCloseEvent>
@@ -19,6 +25,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
 #include <QTimer>
@@ -29,6 +36,30 @@
 namespace tallyglass {
 
 namespace {
+
+// Holds one content widget at no less than a minimum size, at its top left corner; what does
+// not fit is cut off by this widget's edges.
+class ClippingViewport : public QWidget
+{
+public:
+    ClippingViewport(QWidget *content, QSize minimum, QWidget *parent)
+        : QWidget(parent), m_content(content), m_minimum(minimum)
+    {
+        content->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_content->setGeometry(0, 0, qMax(width(), m_minimum.width()),
+                               qMax(height(), m_minimum.height()));
+    }
+
+private:
+    QWidget *m_content;
+    QSize m_minimum;
+};
 
 // The version the executable carries, read back by GetSoftwareVersion. Kept in the binary even
 // though nothing refers to it.
@@ -50,20 +81,21 @@ static void initUiResources()
 
 namespace tallyglass {
 
-TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
+TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QString &makerHost)
     : QMainWindow(parent)
     , m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                 : executablePath)
+    , m_makerHost(makerHost)
 {
     setObjectName(QStringLiteral("MainForm"));
     initUiResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tallyglass.svg")));
+    setWindowIcon(programIcon(QStringLiteral("tallyglass")));
 
-    auto *central = new QWidget(this);
-    auto *column = new QVBoxLayout(central);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("MainContent"));
+    auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setCentralWidget(central);
 
     buildRibbon();
     column->addWidget(MainRibbon);
@@ -73,6 +105,11 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     buildStatusBar();
     buildGridMenu();
     buildFilters();
+    buildHistoryCommands();
+    m_contentViewport = new ClippingViewport(
+        m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this);
+    setCentralWidget(m_contentViewport);
+    m_content->installEventFilter(this);
     // The item count and the emptied status texts follow every change of the grid, as they
     // would follow every paint of it.
     m_gridWatcher = std::make_unique<GridChangeWatcher>(m_dataGrid, [this] { DataGridDrawCell(); });
@@ -99,13 +136,8 @@ void TMainForm::FormCreate()
     SOFTVERSION = GetSoftwareVersion(m_executablePath, QStringLiteral("%d.%d.%d.%d"));
     setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
     WorkingDir = CurDir;
-    setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
-    // The share pictures lead to the maker's pages: without a maker host there is nothing to
-    // open, so they are not offered. The logo stays, and opens the maker's page when there is one.
-    FacebookImage->setVisible(!FacebookShareURL.isEmpty());
-    TwitterImage->setVisible(!TwitterShareURL.isEmpty());
-    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
-        l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setMakerAddresses(m_makerHost);
+    showMakerCommands();
     AmazonReviewsURL = QStringLiteral("/product-reviews/");
     AmazonItemURL = QStringLiteral("/dp/");
     nothingText = QStringLiteral("NA");
@@ -123,6 +155,7 @@ void TMainForm::FormCreate()
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
+    readHistorySetting();
 }
 
 void TMainForm::FormActivate()
@@ -130,8 +163,7 @@ void TMainForm::FormActivate()
     // Errors here never reach the user: the window stays as it is.
     try {
         QCoreApplication::processEvents();
-        if (m_versionCheck)
-            m_versionCheck();
+        CheckVersion();
     } catch (...) {
     }
 }
@@ -173,6 +205,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 TMainForm::~TMainForm()
 {
+    // The history window goes before the service it asks.
+    delete m_changesForm;
     // The view and model go before the grids they observe.
     delete DataGrid;
     DataGrid = nullptr;
