@@ -1,6 +1,6 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--user-agent TEXT]
+//                    [--user-agent TEXT] [--save FILE]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
@@ -10,7 +10,11 @@
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
 //
-// Exit codes: 0 done, 2 bad command line or refused choices, 3 pages could not be read (the
+// --save writes the rows present after the run to FILE as well, as a project file, CSV or text
+// by its extension (.tgp, .csv, .txt); any other extension is refused before anything is
+// fetched. A save that fails gives exit code 1 (the results are printed all the same).
+//
+// Exit codes: 0 done, 1 --save could not write its file, 2 bad command line or refused choices, 3 pages could not be read (the
 // warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
 // 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
@@ -20,6 +24,7 @@
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
+#include "FileCommands.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
@@ -38,6 +43,7 @@ namespace tallyglass {
 namespace {
 
 constexpr int kExitOk = 0;
+constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitPagesFailed = 3;
 constexpr int kExitRobotCheck = 4;
@@ -87,39 +93,6 @@ public:
     }
 };
 
-QString escapeCell(const QString &cell)
-{
-    QString out;
-    out.reserve(cell.size());
-    for (const QChar c : cell) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-QByteArray gridText(const StringGrid &grid)
-{
-    // A grid without products keeps one blank row for the first of them; that row is no data
-    // and must not reach a script as an empty product.
-    const int rows = ProductTable::holdsData(grid) ? grid.rowCount() : 1;
-    QString out;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < grid.colCount(); ++c) {
-            if (c > 0)
-                out += u'\t';
-            out += escapeCell(grid.cell(c, r));
-        }
-        out += u'\n';
-    }
-    return out.toUtf8();
-}
-
 int findCaption(const CategorySelector &selector, const QString &caption)
 {
     for (int i = 0; i < selector.count(); ++i) {
@@ -133,6 +106,7 @@ struct Options
 {
     QString site, list, category, sub, link, userAgent;
     bool all = false;
+    QString save;
 };
 
 bool parse(const QStringList &args, Options &o)
@@ -160,6 +134,8 @@ bool parse(const QStringList &args, Options &o)
             o.all = true;
         else if (a == u"--user-agent")
             ok = value(o.userAgent);
+        else if (a == u"--save" && o.save.isNull())
+            ok = value(o.save);
         else
             ok = false;
         if (!ok)
@@ -188,6 +164,10 @@ int runRunCommand(const QStringList &args)
         writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
         return kExitRefused;
     };
+    if (!o.save.isNull()) {
+        if (const QString error = saveTargetError(o.save); !error.isEmpty())
+            return refuse(error);
+    }
     if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
         return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
@@ -243,6 +223,8 @@ int runRunCommand(const QStringList &args)
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
         return refuse(QStringLiteral("could not write the results to standard output"));
+    if (!o.save.isNull() && !saveGridAs(grid, o.save))
+        return kExitWriteFailed;
     if (outcome.status == RunStatus::Aborted)
         return kExitInterrupted; // only Ctrl+C raises the stop flag here
     if (outcome.robotCheck)

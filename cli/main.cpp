@@ -4,12 +4,15 @@
 //                              filled the way the main window's selectors are filled
 //   tallyglass-cli run …       the analysis run over real HTTP, the results grid on stdout
 //                              (see RunCommand.cpp)
+//   tallyglass-cli open …      a project file, with others appended, printed as `run` prints
+//                              the grid (see FileCommands.cpp)
 //
 // Output is UTF-8 text with "\n" line ends on stdout; usage and errors go to stderr. Exit codes:
 // 0 done, 1 the output could not be written, 2 bad command line or refused choices; `run` adds
 // 3 pages could not be read, 4 a robot check, 5 no products, 130 Ctrl+C (see RunCommand.cpp).
 
 #include "CategoryItem.h"
+#include "FileCommands.h"
 #include "RunCommand.h"
 #include "CategorySelector.h"
 #include "SelectionChain.h"
@@ -98,8 +101,9 @@ constexpr Command kCommands[] = {
     {u"catalogue", u"print every storefront's lists, main categories and sub-categories",
      runCatalogue},
     {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)"
-             u" [--user-agent TEXT]",
+             u" [--user-agent TEXT] [--save FILE]",
      runRunCommand},
+    {u"open", u"FILE.tgp [--append FILE.tgp]... [--save FILE]", runOpenCommand},
 };
 
 void printUsage()

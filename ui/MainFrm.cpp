@@ -68,6 +68,8 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildFileCommands();
+    buildRowCommands();
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
     m_host.setRunningHandler([this](bool running) { setRunning(running); });

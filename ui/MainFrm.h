@@ -29,6 +29,7 @@ class QToolButton;
 namespace tallyglass {
 
 class ClickableLabel;
+class FindBar;
 class GridModel;
 class GridView;
 class RibbonBar;
@@ -92,6 +93,28 @@ public:
     void CategoriesCBChange();
     void ClearCatsBtnClick();
 
+    // Project files and text exports (MainFrmFiles.cpp). SaveValues takes the file type text
+    // "tgp", "csv" or "txt".
+    void SavetoProjectfile1Click();
+    void SavetoCSV1Click();
+    void SavetoTXT1Click();
+    void SaveValues(const QString &filetype);
+    void LoadProjectFileMIClick();
+    void AppendProjectFileMIClick();
+
+    // Row commands on the grid's selection, the find bar and the data "Clear"
+    // (MainFrmRows.cpp). Ctrl+C in the grid runs CopySelectedData.
+    void Copyselecteditems1Click();
+    void CopySelectedData();
+    void Copyselectedproductlinks1Click();
+    void Copyselectedreviewlinks1Click();
+    void SearchGoogleforselectedproduct1Click();
+    void Googlekeywordtool1Click();
+    void MenuItem1Click();
+    void FindBtnClick();
+    void ClearBtnClick();
+    FindBar *findBar() const { return DataFindBar; }
+
     // Grid context menu.
     void Resetcolumnwidths1Click();
     void ColAutoResizeMIClick();
@@ -112,6 +135,10 @@ private:
     void buildStatusBar();
     void buildGridMenu();
     void showGridMenu(const QPoint &pos);
+    void buildFileCommands();
+    void buildRowCommands();
+    // Removes every filter before the data is cleared.
+    void clearFiltersBeforeClear();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown
@@ -164,6 +191,7 @@ private:
     QWidget *StatusPanel2 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
 
+    FindBar *DataFindBar = nullptr;
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
 

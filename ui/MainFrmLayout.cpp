@@ -126,8 +126,7 @@ void TMainForm::buildRibbon()
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
     connect(AbortBtn, &QToolButton::clicked, this, &TMainForm::AbortBtnClick);
 
-    for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn),
-                       static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
+    for (QWidget *w : {static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
                        static_cast<QWidget *>(FacebookBtn)})
         notYetBound(w);
 }
@@ -290,10 +289,10 @@ QWidget *TMainForm::buildButtonBar()
         makeButton(Panel3, QStringLiteral("DataClearFiltersBtn"), QStringLiteral("Clear"), size);
     DataClearFiltersBtn->setToolTip(QStringLiteral("Clear all filters"));
     DataClearBtn->setToolTip(QStringLiteral("Clear all data"));
-    for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn}) {
+    for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn})
         row->addWidget(b);
+    for (QPushButton *b : {DataFiltersBtn, DataClearFiltersBtn})
         notYetBound(b);
-    }
     return Panel3;
 }
 
@@ -333,15 +332,15 @@ void TMainForm::buildGridMenu()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    // Row commands arrive with their own handlers; until then they are visibly unavailable.
-    add("Copyselecteditems1", QStringLiteral("Copy selected items"))->setEnabled(false);
-    add("Copyselectedproductlinks1", QStringLiteral("Copy selected product links"))->setEnabled(false);
-    add("Copyselectedreviewlinks1", QStringLiteral("Copy selected review links"))->setEnabled(false);
+    // The row commands are bound in MainFrmRows.cpp.
+    add("Copyselecteditems1", QStringLiteral("Copy selected items"));
+    add("Copyselectedproductlinks1", QStringLiteral("Copy selected product links"));
+    add("Copyselectedreviewlinks1", QStringLiteral("Copy selected review links"));
     GridPopup->addSeparator();
-    add("SearchGoogleforselectedproduct1", QStringLiteral("Search Google"))->setEnabled(false);
-    add("Googlekeywordtool1", QStringLiteral("Google keyword tool"))->setEnabled(false);
+    add("SearchGoogleforselectedproduct1", QStringLiteral("Search Google"));
+    add("Googlekeywordtool1", QStringLiteral("Google keyword tool"));
     GridPopup->addSeparator();
-    add("MenuItem1", QStringLiteral("Delete selected row(s)"))->setEnabled(false);
+    add("MenuItem1", QStringLiteral("Delete selected row(s)"));
     GridPopup->addSeparator();
     connect(add("Resetcolumnwidths1", QStringLiteral("Reset column widths")), &QAction::triggered,
             this, &TMainForm::Resetcolumnwidths1Click);
