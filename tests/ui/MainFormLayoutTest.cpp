@@ -40,12 +40,12 @@ private Q_SLOTS:
             const char *caption;
             bool enabled;
         } rows[] = {
-            {"CloseBtn", "Close", true},        {"SaveBtn", "Save", false},
-            {"OpenBtn", "Open", false},         {"AboutBtn", "About", false},
+            {"CloseBtn", "Close", true},        {"SaveBtn", "Save", true},
+            {"OpenBtn", "Open", true},          {"AboutBtn", "About", false},
             {"HelpBtn", "Help", false},         {"FacebookBtn", "Facebook", false},
             {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
             {"ViewCategoriesBtn", "Categories", false}, {"ClearCatsBtn", "Clear", true},
-            {"DataFindBtn", "Find", false},     {"DataClearBtn", "Clear", false},
+            {"DataFindBtn", "Find", true},      {"DataClearBtn", "Clear", true},
             {"DataFiltersBtn", "Filters", false}, {"DataClearFiltersBtn", "Clear", false},
         };
         for (const auto &r : rows)
