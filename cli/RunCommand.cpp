@@ -1,6 +1,7 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
 //                    [--user-agent TEXT] [--save FILE]
+//                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
@@ -10,13 +11,20 @@
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
 //
-// --save writes the rows present after the run to FILE as well, as a project file, CSV or text
-// by its extension (.tgp, .csv, .txt); any other extension is refused before anything is
-// fetched. A save that fails gives exit code 1 (the results are printed all the same).
+// Filters: each --condition adds one row to the condition list, in order (COLUMN one of the
+// results columns "Rank" to "Reviews", COMPARE one of that column's compare types); a filter-set
+// file's rows come first. After the run the list is applied as in the window, and the rows it
+// hides are not printed.
 //
-// Exit codes: 0 done, 1 --save could not write its file, 2 bad command line or refused choices, 3 pages could not be read (the
-// warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
-// 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
+// --save writes the rows present after the run (and after the filters) to FILE as well, as a
+// project file, CSV or text by its extension (.tgp, .csv, .txt); any other extension is refused
+// before anything is fetched. A save that fails gives exit code 1 (the results are printed all
+// the same).
+//
+// Exit codes: 0 done, 1 --save could not write its file, 2 bad command line or refused choices,
+// 3 pages could not be read (the warning lists them), 4 the storefront answered with a robot
+// check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of these are
+// printed all the same.
 
 #include "RunCommand.h"
 
@@ -25,6 +33,8 @@
 #include "CategorySelector.h"
 #include "Extractor.h"
 #include "FileCommands.h"
+#include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
@@ -106,6 +116,8 @@ struct Options
 {
     QString site, list, category, sub, link, userAgent;
     bool all = false;
+    QList<QStringList> conditions; // column, compare type, value
+    QString filterSet;
     QString save;
 };
 
@@ -117,6 +129,13 @@ bool parse(const QStringList &args, Options &o)
             if (i + 1 >= args.size())
                 return false;
             into = args[++i];
+            return true;
+        };
+        auto condition = [&] {
+            if (i + 3 >= args.size())
+                return false;
+            o.conditions.append(args.mid(i + 1, 3));
+            i += 3;
             return true;
         };
         bool ok = true;
@@ -134,6 +153,10 @@ bool parse(const QStringList &args, Options &o)
             o.all = true;
         else if (a == u"--user-agent")
             ok = value(o.userAgent);
+        else if (a == u"--condition")
+            ok = condition();
+        else if (a == u"--filter-set")
+            ok = value(o.filterSet);
         else if (a == u"--save" && o.save.isNull())
             ok = value(o.save);
         else
@@ -147,6 +170,30 @@ bool parse(const QStringList &args, Options &o)
            && (o.sub.isNull() || !o.category.isNull());
 }
 
+// The condition list of the command line, or a message saying what is wrong with it.
+QString buildConditionList(const Options &o, StringGrid &list)
+{
+    SetFilterGrid(list);
+    if (!o.filterSet.isNull()) {
+        if (const RecordResult read = LoadFilterSet(o.filterSet, list); !read.ok())
+            return read.error;
+    }
+    for (const QStringList &c : o.conditions) {
+        const QString &column = c[0];
+        const QString &compare = c[1];
+        if (!filterColumnNames().contains(column))
+            return QStringLiteral("unknown filter column \"%1\" (one of: %2)")
+                .arg(column, filterColumnNames().join(QStringLiteral(", ")));
+        const QStringList &types =
+            isTextFilterColumn(column) ? textCompareTypes() : numberCompareTypes();
+        if (!types.contains(compare))
+            return QStringLiteral("no compare type \"%1\" for column \"%2\" (one of: %3)")
+                .arg(compare, column, types.join(QStringLiteral(", ")));
+        AddConditionRow(list, column, compare, c[2]);
+    }
+    return QString();
+}
+
 } // namespace
 
 int runRunCommand(const QStringList &args)
@@ -154,6 +201,14 @@ int runRunCommand(const QStringList &args)
     Options o;
     if (!parse(args, o))
         return -1;
+
+    // The filters are checked before anything is fetched.
+    StringGrid conditionList;
+    if (const QString error = buildConditionList(o, conditionList); !error.isEmpty()) {
+        writeErr(QStringLiteral("tallyglass-cli: ") + error + u'\n');
+        return kExitRefused;
+    }
+    const bool filtered = !o.conditions.isEmpty() || !o.filterSet.isNull();
 
     // The same selectors and chain as the window, so the links are composed the same way.
     StringListSelector sources, categories, subCategories;
@@ -219,6 +274,8 @@ int runRunCommand(const QStringList &args)
     setCurrentHost(nullptr);
     if (!outcome.started())
         return kExitRefused; // the run's own message is out already
+    if (filtered)
+        SetFilters(grid, conditionList, nullptr, QLocale::system().decimalPoint().front());
 
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())

@@ -268,14 +268,29 @@ void StringGrid::sortDataRows(const std::function<bool(int, int)> &less)
     applyDataRowOrder(order);
 }
 
-bool StringGrid::rowPasses(const Row &row) const
+std::vector<StringGrid::CompiledFilter> StringGrid::compileFilters() const
 {
-    if (!m_filterTest)
-        return true;
+    std::vector<CompiledFilter> tests;
+    if (!m_filterCompiler && !m_filterTest)
+        return tests; // nothing decides: every row passes
+    tests.reserve(size_t(m_filters.size()));
     for (const FilterEntry &f : m_filters) {
-        const QString text =
-            (f.column >= 0 && f.column < m_colCount) ? row.cells[f.column] : QString();
-        if (!m_filterTest(text, f.condition))
+        if (m_filterCompiler)
+            tests.push_back({f.column, m_filterCompiler(f.condition)});
+        else
+            tests.push_back({f.column, [test = m_filterTest, condition = f.condition](
+                                           const QString &cell) { return test(cell, condition); }});
+    }
+    return tests;
+}
+
+bool StringGrid::rowPasses(const Row &row, const std::vector<CompiledFilter> &tests) const
+{
+    static const QString outside;
+    for (const CompiledFilter &f : tests) {
+        const QString &text =
+            (f.column >= 0 && f.column < m_colCount) ? row.cells[f.column] : outside;
+        if (f.test && !f.test(text))
             return false;
     }
     return true;
@@ -285,10 +300,11 @@ void StringGrid::setFilterActive(bool on)
 {
     if (!on && !m_filterActive)
         return;
+    const std::vector<CompiledFilter> tests = on ? compileFilters() : std::vector<CompiledFilter>();
     notify([&](GridObserver &o) { o.gridAboutToReset(); });
     m_filterActive = on;
     for (size_t r = 0; r < m_rows.size(); ++r)
-        m_rows[r].hidden = on && int(r) >= m_fixedRows && !rowPasses(m_rows[r]);
+        m_rows[r].hidden = on && int(r) >= m_fixedRows && !rowPasses(m_rows[r], tests);
     rebuildPresent();
     notify([&](GridObserver &o) { o.gridReset(); });
 }

@@ -33,6 +33,11 @@ struct FilterEntry
 
 // Decides whether a cell text passes a condition text. The grid only combines the answers.
 using FilterTest = std::function<bool(const QString &cellText, const QString &condition)>;
+// The same decision with the condition already read: a compiler turns a condition text into a
+// test of cell texts once for every switch-on of the filter, so that a condition is not parsed
+// again for every row.
+using FilterPredicate = std::function<bool(const QString &cellText)>;
+using FilterCompiler = std::function<FilterPredicate(const QString &condition)>;
 
 // Told about every change, so that a view can follow. Row numbers are grid rows (row 0 is the
 // first fixed row). Every "about to" call is followed by its matching "done" call.
@@ -124,6 +129,8 @@ public:
     void addFilter(const FilterEntry &entry) { m_filters.append(entry); }
     void clearFilters() { m_filters.clear(); }
     void setFilterTest(FilterTest test) { m_filterTest = std::move(test); }
+    // Takes the place of the plain test while set.
+    void setFilterCompiler(FilterCompiler compiler) { m_filterCompiler = std::move(compiler); }
     bool filterActive() const { return m_filterActive; }
     // On: hides every data row that fails an entry (re-testing all rows if it was on already).
     // Off: puts the hidden rows back where they were.
@@ -141,7 +148,13 @@ private:
 
     Row makeRow() const;
     bool valid(int col, int row) const;
-    bool rowPasses(const Row &row) const;
+    struct CompiledFilter
+    {
+        int column;
+        FilterPredicate test;
+    };
+    std::vector<CompiledFilter> compileFilters() const;
+    bool rowPasses(const Row &row, const std::vector<CompiledFilter> &tests) const;
     // Index into m_rows of the row present with number `row`.
     size_t actual(int row) const { return m_hiddenCount ? size_t(m_present[size_t(row)]) : size_t(row); }
     Row &at(int row) { return m_rows[actual(row)]; }
@@ -161,6 +174,7 @@ private:
 
     QList<FilterEntry> m_filters;
     FilterTest m_filterTest;
+    FilterCompiler m_filterCompiler;
     bool m_filterActive = false;
 
     template<typename F>

@@ -68,6 +68,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     column->addWidget(buildButtonBar());
     buildStatusBar();
     buildGridMenu();
+    buildFilters();
     buildFileCommands();
     buildRowCommands();
 

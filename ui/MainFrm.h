@@ -5,6 +5,7 @@
 
 #include "AnalysisRun.h"
 #include "ComboSelector.h"
+#include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
 #include "StringGrid.h"
@@ -12,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -93,6 +95,17 @@ public:
     void CategoriesCBChange();
     void ClearCatsBtnClick();
 
+    // Filters: the quick filter menus on the number columns' headers, the filter editor and the
+    // filter-clear button (MainFrmFilters.cpp).
+    TFilterForm *filterForm() const { return FilterForm.get(); }
+    // The quick filter menu with that index in the engine's menu table (RankPM first).
+    QMenu *quickFilterMenu(int index) const;
+    void GridPMCheckClick(QMenu *Sender, int Index, bool Checked);
+    void DoFilter(const QString &PMName, const QString &insertType, const QString &theValue);
+    void ClearAllFilters();
+    void ClearFilterBtnClick();
+    void DataFiltersBtn1Click();
+
     // Project files and text exports (MainFrmFiles.cpp). SaveValues takes the file type text
     // "tgp", "csv" or "txt".
     void SavetoProjectfile1Click();
@@ -134,11 +147,13 @@ private:
     QWidget *buildButtonBar();
     void buildStatusBar();
     void buildGridMenu();
+    void buildFilters();
+    // Brings the quick filter check marks and the header's sort highlight in line after the
+    // condition list was applied or cleared.
+    void filtersApplied();
     void showGridMenu(const QPoint &pos);
     void buildFileCommands();
     void buildRowCommands();
-    // Removes every filter before the data is cleared.
-    void clearFiltersBeforeClear();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown
@@ -194,6 +209,10 @@ private:
     FindBar *DataFindBar = nullptr;
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
+
+    // The filter editor holds the condition list; it goes before the grids it refers to.
+    std::unique_ptr<TFilterForm> FilterForm;
+    std::array<QMenu *, quickFilterMenuCount> m_quickFilterMenus{};
 
     QString m_executablePath;
     std::function<void()> m_versionCheck;

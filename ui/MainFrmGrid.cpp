@@ -35,11 +35,6 @@ void TMainForm::DataGridHeaderClick(int ACol)
                                                             : Qt::AscendingOrder);
 }
 
-void TMainForm::DataGridFixedDropDownClick(int /*ACol*/, int /*ARow*/)
-{
-    // The quick filter menus open here once the filter engine is in place.
-}
-
 void TMainForm::DataGridDrawCell()
 {
     const ProductTable::ItemCount count = ProductTable::itemCount(m_dataGrid);

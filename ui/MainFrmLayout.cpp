@@ -291,8 +291,6 @@ QWidget *TMainForm::buildButtonBar()
     DataClearBtn->setToolTip(QStringLiteral("Clear all data"));
     for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn})
         row->addWidget(b);
-    for (QPushButton *b : {DataFiltersBtn, DataClearFiltersBtn})
-        notYetBound(b);
     return Panel3;
 }
 

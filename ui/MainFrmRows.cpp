@@ -5,7 +5,6 @@
 #include "MainFrm.h"
 
 #include "FindBar.h"
-#include "GridHeader.h"
 #include "GridView.h"
 #include "RowCommands.h"
 #include "header.h"
@@ -109,20 +108,8 @@ void TMainForm::ClearBtnClick()
 {
     if (!confirmClearAllData(m_dataGrid, m_host))
         return;
-    clearFiltersBeforeClear();
+    ClearAllFilters(); // every hidden row comes back, so that the reset removes it too
     SetDataGrid(QStringLiteral("FULL"));
-}
-
-void TMainForm::clearFiltersBeforeClear()
-{
-    // Every hidden row comes back, so that the reset removes it too, and no header keeps the
-    // colour of a condition.
-    m_dataGrid.setFilterActive(false);
-    m_dataGrid.clearFilters();
-    m_dataGrid.setSortHighlight(clNone);
-    for (int c = 1; c < m_dataGrid.colCount(); ++c)
-        m_dataGrid.setCellColour(c, 0, clNone);
-    DataGrid->gridHeader()->setSortHighlight(m_dataGrid.sortHighlight());
 }
 
 } // namespace tallyglass

@@ -138,6 +138,15 @@ TEST(CliFiles, RunSavesByExtension)
         EXPECT_EQ(run.out, first.out);
         EXPECT_EQ(readFile(path), exportText(saved));
     }
+
+    // The rows a filter hides are neither printed nor saved.
+    const QString filtered = dir.filePath(S("top4.csv"));
+    const CliResult top = runTool(booksRun + QStringList{S("--condition"), S("Rank"), S("Less than"),
+                                                         S("5"), S("--save"), filtered},
+                                  server->port());
+    ASSERT_EQ(top.exitCode, 0) << top.err.toStdString();
+    EXPECT_EQ(top.out.count(u'\n'), 1 + 4);
+    EXPECT_EQ(QString::fromUtf8(readFile(filtered)).count(QStringLiteral("\r\n")), 1 + 4);
 }
 
 // A name of no known kind is refused before anything is fetched; a file that cannot be written

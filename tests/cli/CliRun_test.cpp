@@ -4,6 +4,8 @@
 
 #include "CategoryItem.h"
 #include "CategorySelector.h"
+#include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
@@ -16,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <signal.h>
 #include <unistd.h>
@@ -603,4 +606,101 @@ TEST(CliRun, UserAgentAndLanguage)
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(S("--user-agent needs one line of printable text"))) << bad.err.toStdString();
     EXPECT_EQ(server.requests().size(), 10u);
+}
+
+// Conditions given on the command line hide the same rows as in the window: here ranks 1 and 2
+// (not greater than 2) and rank 5 (its title contains "5"); the "Reviews" link cells compare by
+// their count. Conditions that name no column or no fitting compare type are refused.
+TEST(CliRun, ConditionsHideRowsFromTheOutput)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
+    });
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                              S("--category"), S("Books")};
+    const CliRun run = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+                                                 S("--condition"), S("Title"), S("Does not contain"), S("5"),
+                                                 S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
+                              server.port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList expected{headerLine()};
+    for (int n : {3, 4, 6, 7, 8, 9, 10})
+        expected << productLine(n, S("amazon.com"), S("Books"), QStringLiteral("Product %1").arg(n));
+    EXPECT_EQ(linesOf(run.out), expected);
+
+    // Every row hidden: the header alone.
+    const CliRun none = runCli(args + QStringList{S("--condition"), S("Reviews"), S("Less than"), S("10")},
+                               server.port());
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_EQ(linesOf(none.out), QStringList{headerLine()});
+
+    const size_t requestsBefore = server.requests().size();
+    struct Case
+    {
+        const char *name;
+        QStringList condition;
+        QString message;
+    };
+    const Case refused[] = {
+        {"unknown column", {S("Colour"), S("Contains"), S("red")}, S("unknown filter column \"Colour\"")},
+        {"compare of the other kind", {S("Title"), S("Greater than"), S("5")},
+         S("no compare type \"Greater than\" for column \"Title\"")},
+        {"value missing", {S("Rank"), S("Less than")}, S("usage:")},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name);
+        const CliRun bad = runCli(args + QStringList{S("--condition")} + c.condition, server.port());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(c.message)) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty());
+    }
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+}
+
+// A filter-set file's rows become the list: the same rows hide as with the same --condition
+// options. A file that cannot be read is refused before any page is asked for.
+TEST(CliRun, FilterSetFileFiltersLikeConditions)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    StringGrid list;
+    SetFilterGrid(list);
+    AddConditionRow(list, S("Rank"), S("Greater than"), S("2"));
+    AddConditionRow(list, S("Title"), S("Does not contain"), S("5"));
+    const QString file = dir.filePath(S("rules.tgpf"));
+    ASSERT_TRUE(SaveFilterSet(list, file).ok());
+
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
+                              S("--category"), S("Books")};
+    const CliRun fromFile = runCli(args + QStringList{S("--filter-set"), file, S("--condition"),
+                                                      S("Reviews"), S("Greater than"), S("1000")},
+                                   server.port());
+    const CliRun fromOptions = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+                                                         S("--condition"), S("Title"), S("Does not contain"), S("5"),
+                                                         S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
+                                      server.port());
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_EQ(linesOf(fromFile.out).size(), 8);
+    EXPECT_EQ(fromFile.out, fromOptions.out);
+
+    const size_t requestsBefore = server.requests().size();
+    const QString broken = dir.filePath(S("broken.tgpf"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // A grid record cut off after a column count in the billions.
+        static const char bytes[] = "TPF0\x0bTGridPropIO\x00\x08" "ColCount\x04\xff\xff\xff\x7f";
+        f.write(bytes, sizeof bytes - 1);
+    }
+    for (const QString &path : {broken, dir.filePath(S("missing.tgpf"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliRun bad = runCli(args + QStringList{S("--filter-set"), path}, server.port());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(S("tallyglass-cli: Cannot read "))) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty());
+    }
+    EXPECT_EQ(server.requests().size(), requestsBefore);
 }

@@ -167,6 +167,25 @@ TEST(StringGrid, FilterCanHideEveryDataRowButNeverTheHeader)
     EXPECT_EQ(g.rowCount(), 3);
 }
 
+// A compiled condition is read once per switch-on, not once per row, and replaces the plain test.
+TEST(StringGrid, FilterCompilerReadsEachConditionOncePerPass)
+{
+    StringGrid g = numberedGrid(6); // column 1: 1 2 0 1 2 0
+    g.setFilterTest([](const QString &, const QString &) { return false; });
+    int compiled = 0;
+    g.setFilterCompiler([&compiled](const QString &condition) -> FilterPredicate {
+        ++compiled;
+        return [condition](const QString &cell) { return cell != condition; };
+    });
+    g.addFilter({1, QStringLiteral("0")});
+    g.addFilter({1, QStringLiteral("2")});
+    g.setFilterActive(true);
+    EXPECT_EQ(compiled, 2);
+    EXPECT_EQ(column0(g), (QStringList{QStringLiteral("r1"), QStringLiteral("r4")}));
+    g.setFilterActive(false);
+    EXPECT_EQ(compiled, 2); // switching off tests nothing
+}
+
 TEST(StringGrid, HiddenRowsReturnAfterRowsWereDeletedMeanwhile)
 {
     StringGrid g = numberedGrid(4); // column 1: 1 2 0 1

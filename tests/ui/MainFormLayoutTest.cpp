@@ -46,7 +46,7 @@ private Q_SLOTS:
             {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
             {"ViewCategoriesBtn", "Categories", false}, {"ClearCatsBtn", "Clear", true},
             {"DataFindBtn", "Find", true},      {"DataClearBtn", "Clear", true},
-            {"DataFiltersBtn", "Filters", false}, {"DataClearFiltersBtn", "Clear", false},
+            {"DataFiltersBtn", "Filters", true}, {"DataClearFiltersBtn", "Clear", true},
         };
         for (const auto &r : rows)
             QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.caption)

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -117,20 +118,23 @@ private Q_SLOTS:
         QCOMPARE(g.rowCount(), 2);
     }
 
-    // "Clear" with a filter on: every product goes, hidden ones too, and the filter with it.
+    // "Clear" with a quick filter on: every product goes, hidden ones too, and the filter with
+    // its check mark and header colour.
     void clearRemovesHiddenRowsAndTheFilter()
     {
         StringGrid &g = m_form->dataGrid();
-        g.setFilterTest([](const QString &cell, const QString &) { return cell.toInt() <= 2; });
-        g.addFilter({product::Rank, QStringLiteral("<= 2")});
-        g.setCellColour(product::Rank, 0, ProductTable::filteredSortHighlight);
-        g.setFilterActive(true);
-        QCOMPARE(g.rowCount(), 3);
+        for (int n = 6; n <= 12; ++n)
+            addProduct(g, n);
+        QMenu *rankMenu = m_form->quickFilterMenu(0);
+        m_form->GridPMCheckClick(rankMenu, 0, true); // "Less < 10"
+        QCOMPARE(g.rowCount(), 1 + 9);
+        QVERIFY(rankMenu->actions().at(0)->isChecked());
+        QVERIFY(g.hasOwnFormat(product::Rank, 0));
         auto *clear = m_form->findChild<QPushButton *>(QStringLiteral("DataClearBtn"));
 
         QTest::mouseClick(clear, Qt::LeftButton); // answered No
         QCOMPARE(m_asked, QStringList{QStringLiteral("question: Clear all data?")});
-        QCOMPARE(g.rowCount(), 3);
+        QCOMPARE(g.rowCount(), 1 + 9);
 
         m_yes = true;
         QTest::mouseClick(clear, Qt::LeftButton);
@@ -139,7 +143,8 @@ private Q_SLOTS:
         QCOMPARE(g.hiddenRowCount(), 0);
         QVERIFY(!g.filterActive());
         QVERIFY(g.filters().isEmpty());
-        QVERIFY(!g.hasOwnFormat(product::Rank, 0));
+        QVERIFY(!rankMenu->actions().at(0)->isChecked());
+        QVERIFY(!g.hasOwnFormat(product::Rank, 0) || g.cellColour(product::Rank, 0) == clNone);
         QVERIFY(g.cell(product::LinkMark, 1).isEmpty());
         QCOMPARE(g.cell(product::Rank, 0), QStringLiteral("Rank"));
         g.setFilterActive(true);
