@@ -22,18 +22,23 @@ QStringView linkText(const QString &cell)
     return QStringView(cell).sliced(gt + 1, lt - gt - 1);
 }
 
-void appendField(QString &line, QStringView field)
+// One field wrapped in double quotes, with a comma before it unless it begins its line.
+void appendField(QString &out, QStringView field, bool first = false)
 {
-    if (!line.isEmpty() && !line.endsWith(u'\n'))
-        line += u',';
-    line += u'"';
-    // Doubled, so that another program reads a field with a double quote in it whole.
-    for (const QChar c : field) {
-        if (c == u'"')
-            line += u'"';
-        line += c;
+    if (!first)
+        out += u',';
+    out += u'"';
+    if (!field.contains(u'"')) {
+        out += field;
+    } else {
+        // Doubled, so that another program reads a field with a double quote in it whole.
+        for (const QChar c : field) {
+            if (c == u'"')
+                out += u'"';
+            out += c;
+        }
     }
-    line += u'"';
+    out += u'"';
 }
 
 } // namespace
@@ -57,31 +62,51 @@ QByteArray exportText(const StringGrid &grid)
         QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
         QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
     };
-    QString out;
-    out.reserve(qsizetype(grid.rowCount()) * 320);
+    // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
+    QByteArray out;
+    out.reserve(qsizetype(grid.rowCount()) * 240);
+    QString line;
+    line.reserve(1024);
     for (const QString &name : fieldNames)
-        appendField(out, name);
-    out += QStringLiteral("\r\n");
+        appendField(line, name, &name == &fieldNames.front());
+    line += QStringLiteral("\r\n");
+    out += line.toUtf8();
 
+    const QString itemPrefix = QStringLiteral("http://www.%1") + AmazonItemURL;
+    const QString reviewPrefix = QStringLiteral("http://www.%1") + AmazonReviewsURL;
+    const QStringList domains = StorefrontDomains();
+    const QString itemLinks[] = {itemPrefix.arg(domains[0]), itemPrefix.arg(domains[1])};
+    const QString reviewLinks[] = {reviewPrefix.arg(domains[0]), reviewPrefix.arg(domains[1])};
+    const QString none;
+    const int cols = grid.colCount();
     for (int r = 1; r < grid.rowCount(); ++r) {
-        const QString idCell = grid.cell(product::ProductId, r);
-        const QString site = QStringLiteral("http://www.") + exportHost(idCell);
-        const QString id = RemoveNewLines(trimBlanks(linkText(idCell)).toString());
-        const QString title = RemoveNewLines(deletesub(QStringLiteral("\""), grid.cell(product::Title, r)));
+        const QList<QString> &cells = grid.rowCells(r);
+        auto cell = [&](int c) -> const QString & { return c < cols ? cells[c] : none; };
+        const QString &idCell = cell(product::ProductId);
+        const int site = exportHost(idCell) == domains[0] ? 0 : 1;
+        QString id = trimBlanks(linkText(idCell)).toString();
+        if (id.contains(u'\r') || id.contains(u'\n'))
+            id = RemoveNewLines(id);
+        QString title = cell(product::Title);
+        if (title.contains(u'"'))
+            title.remove(u'"');
+        if (title.contains(u'\r') || title.contains(u'\n'))
+            title = RemoveNewLines(title);
 
-        appendField(out, site + AmazonItemURL + id);
-        appendField(out, trimBlanks(grid.cell(product::Rank, r)));
-        appendField(out, trimBlanks(grid.cell(product::Category, r)));
-        appendField(out, id);
-        appendField(out, trimBlanks(title));
+        line.resize(0);
+        appendField(line, itemLinks[site] + id, true);
+        appendField(line, trimBlanks(cell(product::Rank)));
+        appendField(line, trimBlanks(cell(product::Category)));
+        appendField(line, id);
+        appendField(line, trimBlanks(title));
         for (int c = product::Top100; c <= product::Rating; ++c)
-            appendField(out, trimBlanks(grid.cell(c, r)));
-        const QString reviews = grid.cell(product::Reviews, r);
-        appendField(out, trimBlanks(linkText(reviews)));
-        appendField(out, site + AmazonReviewsURL + id);
-        out += QStringLiteral("\r\n");
+            appendField(line, trimBlanks(cell(c)));
+        appendField(line, trimBlanks(linkText(cell(product::Reviews))));
+        appendField(line, reviewLinks[site] + id);
+        line += QStringLiteral("\r\n");
+        out += line.toUtf8();
     }
-    return out.toUtf8();
+    return out;
 }
 
 RecordResult saveTextExport(const StringGrid &grid, const QString &path)
