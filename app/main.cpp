@@ -1,9 +1,15 @@
+#include "AboutFrm.h"
 #include "BringToFront.h"
+#include "CatFrm.h"
 #include "CheckPrevious.h"
 #include "MainFrm.h"
+#include "ProgramFont.h"
+#include "VersionFrm.h"
+#ifdef TALLYGLASS_STARTUP_PROBE
+#include "StartupProbe.h"
+#endif
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -28,6 +34,9 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // The category browser's engine shares the windows' graphics contexts; this must be said
+    // before the application object exists, although the engine itself starts much later.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyglass"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
@@ -36,21 +45,27 @@ int main(int argc, char *argv[])
                                             .arg(TALLYGLASS_VERSION_PATCH)
                                             .arg(TALLYGLASS_VERSION_TWEAK));
 
-    // Tahoma 8 pt where installed, else the system's sans-serif at 8 pt.
-    QFont font = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
-                     ? QFont(QStringLiteral("Tahoma"))
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    QApplication::setDesktopFileName(QStringLiteral("org.tallyglass.Tallyglass"));
+    QApplication::setFont(tallyglass::programFont());
 
     tallyglass::TMainForm MainForm;
     tallyglass::setCurrentHost(&MainForm.host());
+    tallyglass::TAboutForm AboutForm(&MainForm);
+    MainForm.setAboutForm(&AboutForm);
+    tallyglass::TVersionForm VersionForm(&MainForm);
+    MainForm.setVersionForm(&VersionForm);
+
+    tallyglass::TCatForm CatForm(&MainForm);
+    MainForm.setCatForm(&CatForm);
     MainForm.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, MainForm.size(),
                                              MainForm.screen()->availableGeometry()));
     // Later starts of this executable reach the main window through this listener.
     std::unique_ptr<QObject> raiseListener =
         tallyglass::StartRaiseListener([&MainForm] { return tallyglass::BringToFront(MainForm); });
     MainForm.show();
+#ifdef TALLYGLASS_STARTUP_PROBE
+    tallyglass::startupProbe(MainForm, CatForm);
+#endif
     const int rc = QApplication::exec();
     raiseListener.reset();
     tallyglass::setCurrentHost(nullptr);

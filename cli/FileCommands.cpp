@@ -11,13 +11,12 @@
 
 #include "FileCommands.h"
 
+#include "CliText.h"
 #include "ProductTable.h"
 #include "ProjectFiles.h"
 #include "RecordFile.h"
 
 #include <QFile>
-
-#include <cstdio>
 
 namespace tallyglass {
 
@@ -26,13 +25,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
-
-void writeError(const QString &message)
-{
-    const QByteArray bytes = (QStringLiteral("tallyglass-cli: ") + message + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 QString escapeCell(const QString &cell)
 {
@@ -113,18 +105,32 @@ bool saveGridAs(const StringGrid &grid, const QString &path)
 {
     const RecordResult result = writeGridFile(grid, path, fileTypeOf(path));
     if (!result.ok())
-        writeError(result.error);
+        printError(result.error);
     return result.ok();
+}
+
+QString openSynopsis()
+{
+    return QStringLiteral("FILE.tgp [--append FILE.tgp]… [--save FILE]");
+}
+
+QString openOptionsHelp()
+{
+    return QStringLiteral("  --append FILE.tgp   add the rows of another project file after the last (repeatable)\n"
+                          "  --save FILE         also write the table to FILE: .tgp project file, .csv or .txt\n");
 }
 
 int runOpenCommand(const QStringList &args)
 {
     OpenOptions o;
-    if (!parseOpen(args, o))
+    if (!parseOpen(args, o)) {
+        printError(QStringLiteral("open needs one project file, then any --append FILE and at most "
+                                  "one --save FILE"));
         return -1;
+    }
     if (!o.save.isNull()) {
         if (const QString error = saveTargetError(o.save); !error.isEmpty()) {
-            writeError(error);
+            printError(error);
             return kExitRefused;
         }
     }
@@ -136,7 +142,7 @@ int runOpenCommand(const QStringList &args)
     for (qsizetype i = 0; result.ok() && i < o.appends.size(); ++i)
         result = appendRecordFile(o.appends[i], grid, scratch);
     if (!result.ok()) {
-        writeError(result.error);
+        printError(result.error);
         return kExitRefused;
     }
 
@@ -144,7 +150,7 @@ int runOpenCommand(const QStringList &args)
     const bool printed =
         out.open(stdout, QIODevice::WriteOnly) && out.write(gridText(grid)) >= 0 && out.flush();
     if (!printed)
-        writeError(QStringLiteral("could not write the table to standard output"));
+        printError(QStringLiteral("could not write the table to standard output"));
     const bool saved = o.save.isNull() || saveGridAs(grid, o.save);
     return printed && saved ? kExitOk : kExitWriteFailed;
 }

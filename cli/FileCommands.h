@@ -24,6 +24,10 @@ QString saveTargetError(const QString &path);
 // message on stderr, when the file could not be written.
 bool saveGridAs(const StringGrid &grid, const QString &path);
 
+// The synopsis of `open`'s arguments, and its options one per line, for the help texts.
+QString openSynopsis();
+QString openOptionsHelp();
+
 // `open` with its arguments (after "open"). Returns the exit code, or -1 when the arguments are
 // not a valid command line (the caller prints the usage).
 int runOpenCommand(const QStringList &args);

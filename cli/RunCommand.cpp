@@ -29,6 +29,7 @@
 #include "RunCommand.h"
 
 #include "AnalysisRun.h"
+#include "CliText.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
@@ -47,6 +48,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace tallyglass {
 
@@ -67,17 +69,13 @@ extern "C" void onInterrupt(int)
     g_interrupted = 1;
 }
 
-void writeErr(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
-// The command line's side of the host: everything the window would show goes to stderr.
+// The command line's side of the host: everything the window would show goes to stderr. On a
+// terminal the page-by-page texts give way to one progress line that rewrites itself.
 class CliHost : public Host
 {
 public:
+    explicit CliHost(ProgressLine &progress) : m_progress(progress) {}
+
     void processEvents() override
     {
         // Ctrl+C arrives as a signal; the run sees it as the stop flag at its next test.
@@ -87,20 +85,30 @@ public:
     }
     void showWarning(const QString &message) override
     {
-        writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
+        m_progress.clear();
+        printError(message);
     }
     bool askYesNo(const QString &) override { return false; }
     void openUrl(const QString &) override {}
     void setStatusText(const QString &text) override
     {
-        if (!text.isEmpty())
-            writeErr(text + u'\n');
+        if (text.isEmpty())
+            return;
+        if (m_progress.terminal()) {
+            if (text.startsWith(u"Processing page"))
+                return; // the progress line says it
+            m_progress.finish();
+        }
+        writeErr(text + u'\n');
     }
     void setProgress(int position, int maximum) override
     {
-        if (maximum > 0)
+        if (maximum > 0 && !m_progress.terminal())
             writeErr(QStringLiteral("progress %1/%2\n").arg(position).arg(maximum));
     }
+
+private:
+    ProgressLine &m_progress;
 };
 
 int findCaption(const CategorySelector &selector, const QString &caption)
@@ -112,6 +120,26 @@ int findCaption(const CategorySelector &selector, const QString &caption)
     return -1;
 }
 
+QStringList captionsOf(const CategorySelector &selector)
+{
+    QStringList out;
+    for (int i = 0; i < selector.count(); ++i)
+        out << CategoryItemCaption(selector.item(i));
+    return out;
+}
+
+// "…; the lists are: …" when all are named, "…; closest: …" when only a few.
+QString withSuggestions(const QString &message, const QStringList &valid, const QString &wanted,
+                        const QString &allOfThem)
+{
+    const QStringList named = suggestCaptions(valid, wanted);
+    if (named.isEmpty())
+        return message;
+    return message + QStringLiteral("; ")
+           + (named.size() == valid.size() ? allOfThem : QStringLiteral("closest"))
+           + QStringLiteral(": ") + quotedList(named);
+}
+
 struct Options
 {
     QString site, list, category, sub, link, userAgent;
@@ -121,53 +149,101 @@ struct Options
     QString save;
 };
 
+// The options of `run`. A new option is one row: its name, the name of its value (empty for a
+// flag), its help line and where it goes.
+struct RunOption
+{
+    const char16_t *name;
+    const char16_t *valueName; // blank-separated names of its values; empty for a flag
+    const char16_t *help;
+    void (*apply)(Options &options, const QStringList &values);
+    bool repeatable = false;
+};
+
+const RunOption kRunOptions[] = {
+    {u"--site", u"SITE", u"the storefront: amazon.com or amazon.co.uk",
+     [](Options &o, const QStringList &v) { o.site = v[0]; }},
+    {u"--list", u"CAPTION", u"the list, by its caption (\"Best Sellers\", …)",
+     [](Options &o, const QStringList &v) { o.list = v[0]; }},
+    {u"--category", u"CAPTION", u"a main category of the list, by its caption",
+     [](Options &o, const QStringList &v) { o.category = v[0]; }},
+    {u"--sub", u"CAPTION", u"a sub-category of that main category (with --category only)",
+     [](Options &o, const QStringList &v) { o.sub = v[0]; }},
+    {u"--all", u"", u"every main category of the list, one after the other",
+     [](Options &o, const QStringList &) { o.all = true; }},
+    {u"--link", u"URL", u"a category page's address (http://…) instead of a caption",
+     [](Options &o, const QStringList &v) { o.link = v[0]; }},
+    {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download",
+     [](Options &o, const QStringList &v) { o.userAgent = v[0]; }},
+    {u"--condition", u"COLUMN COMPARE VALUE",
+     u"hide the rows that fail this condition (repeatable; as in the filter editor)",
+     [](Options &o, const QStringList &v) { o.conditions.append(v); }, true},
+    {u"--filter-set", u"FILE", u"start the conditions with the rows of a filter-set file (.tgpf)",
+     [](Options &o, const QStringList &v) { o.filterSet = v[0]; }},
+    {u"--save", u"FILE", u"also write the rows printed to FILE: .tgp project file, .csv or .txt",
+     [](Options &o, const QStringList &v) { o.save = v[0]; }},
+};
+
+// Reads the arguments into `o`; on a wrong command line says what was wrong and returns false.
 bool parse(const QStringList &args, Options &o)
 {
+    QStringList seen;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        auto value = [&](QString &into) {
-            if (i + 1 >= args.size())
-                return false;
-            into = args[++i];
-            return true;
-        };
-        auto condition = [&] {
-            if (i + 3 >= args.size())
-                return false;
-            o.conditions.append(args.mid(i + 1, 3));
-            i += 3;
-            return true;
-        };
-        bool ok = true;
-        if (a == u"--site")
-            ok = value(o.site);
-        else if (a == u"--list")
-            ok = value(o.list);
-        else if (a == u"--category")
-            ok = value(o.category);
-        else if (a == u"--sub")
-            ok = value(o.sub);
-        else if (a == u"--link")
-            ok = value(o.link);
-        else if (a == u"--all")
-            o.all = true;
-        else if (a == u"--user-agent")
-            ok = value(o.userAgent);
-        else if (a == u"--condition")
-            ok = condition();
-        else if (a == u"--filter-set")
-            ok = value(o.filterSet);
-        else if (a == u"--save" && o.save.isNull())
-            ok = value(o.save);
-        else
-            ok = false;
-        if (!ok)
+        const RunOption *option = nullptr;
+        for (const RunOption &candidate : kRunOptions)
+            if (a == QStringView(candidate.name))
+                option = &candidate;
+        if (!option) {
+            printError(a.startsWith(u'-') ? QStringLiteral("unknown option \"%1\"").arg(a)
+                                          : QStringLiteral("unexpected argument \"%1\"").arg(a));
             return false;
+        }
+        if (seen.contains(a) && !option->repeatable) {
+            printError(QStringLiteral("%1 is given twice").arg(a));
+            return false;
+        }
+        seen << a;
+        const QString valueNames = QString::fromUtf16(option->valueName);
+        const qsizetype valueCount =
+            valueNames.isEmpty() ? 0 : valueNames.count(u' ') + 1;
+        if (i + valueCount >= args.size()) {
+            printError(QStringLiteral("%1 needs %2 (%3)")
+                           .arg(a, valueCount == 1 ? QStringLiteral("a value")
+                                                   : QStringLiteral("%1 values").arg(valueCount),
+                                valueNames));
+            return false;
+        }
+        const QStringList values = args.mid(i + 1, valueCount);
+        i += valueCount;
+        option->apply(o, values);
     }
-    // Exactly one way of naming the category; --sub only with --category.
-    const int ways = (o.category.isNull() ? 0 : 1) + (o.all ? 1 : 0) + (o.link.isNull() ? 0 : 1);
-    return !o.site.isNull() && !o.list.isNull() && ways == 1
-           && (o.sub.isNull() || !o.category.isNull());
+    if (o.site.isNull()) {
+        printError(QStringLiteral("--site is missing"));
+        return false;
+    }
+    if (o.list.isNull()) {
+        printError(QStringLiteral("--list is missing"));
+        return false;
+    }
+    // The ways of naming the category, in the order the command line gives them.
+    QStringList ways;
+    for (const QString &name : seen)
+        if (name == u"--category" || name == u"--all" || name == u"--link")
+            ways << name;
+    if (ways.isEmpty()) {
+        printError(QStringLiteral("one of --category, --all and --link is needed"));
+        return false;
+    }
+    if (ways.size() > 1) {
+        printError(QStringLiteral("%1 and %2 exclude each other").arg(ways[0], ways[1]));
+        return false;
+    }
+    if (!o.sub.isNull() && o.category.isNull()) {
+        printError(QStringLiteral("--sub needs --category"));
+        return false;
+    }
+    return true;
 }
 
 // The condition list of the command line, or a message saying what is wrong with it.
@@ -196,6 +272,25 @@ QString buildConditionList(const Options &o, StringGrid &list)
 
 } // namespace
 
+QString runSynopsis()
+{
+    return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
+                          "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
+                          "[--filter-set FILE]\n           [--save FILE]");
+}
+
+QString runOptionsHelp()
+{
+    QString out;
+    for (const RunOption &o : kRunOptions) {
+        QString left = QString::fromUtf16(o.name);
+        if (*o.valueName)
+            left += u' ' + QString::fromUtf16(o.valueName);
+        out += QStringLiteral("  ") + left.leftJustified(20) + QString::fromUtf16(o.help) + u'\n';
+    }
+    return out;
+}
+
 int runRunCommand(const QStringList &args)
 {
     Options o;
@@ -205,7 +300,7 @@ int runRunCommand(const QStringList &args)
     // The filters are checked before anything is fetched.
     StringGrid conditionList;
     if (const QString error = buildConditionList(o, conditionList); !error.isEmpty()) {
-        writeErr(QStringLiteral("tallyglass-cli: ") + error + u'\n');
+        printError(error);
         return kExitRefused;
     }
     const bool filtered = !o.conditions.isEmpty() || !o.filterSet.isNull();
@@ -216,7 +311,7 @@ int runRunCommand(const QStringList &args)
     RunChoices choices;
     choices.siteIndex = int(StorefrontDomains().indexOf(o.site));
     auto refuse = [](const QString &message) {
-        writeErr(QStringLiteral("tallyglass-cli: ") + message + u'\n');
+        printError(message);
         return kExitRefused;
     };
     if (!o.save.isNull()) {
@@ -226,23 +321,32 @@ int runRunCommand(const QStringList &args)
     if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
         return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
-        return refuse(QStringLiteral("unknown site \"%1\" (amazon.com or amazon.co.uk)").arg(o.site));
+        return refuse(withSuggestions(QStringLiteral("unknown site \"%1\"").arg(o.site),
+                                      StorefrontDomains(), o.site, QStringLiteral("the sites are")));
     chain.siteChanged(choices.siteIndex);
     choices.sourceIndex = findCaption(sources, o.list);
     if (choices.sourceIndex < 0)
-        return refuse(QStringLiteral("no list \"%1\" on %2").arg(o.list, o.site));
+        return refuse(withSuggestions(QStringLiteral("no list \"%1\" on %2").arg(o.list, o.site),
+                                      captionsOf(sources), o.list, QStringLiteral("the lists are")));
     chain.sourceChanged(choices.siteIndex, choices.sourceIndex);
     for (int i = 0; i < categories.count(); ++i)
         choices.categoryItems << categories.item(i);
     if (!o.category.isNull()) {
         choices.categoryIndex = findCaption(categories, o.category);
         if (choices.categoryIndex < 0)
-            return refuse(QStringLiteral("no category \"%1\" in %2 on %3").arg(o.category, o.list, o.site));
+            return refuse(withSuggestions(
+                QStringLiteral("no category \"%1\" in %2 on %3").arg(o.category, o.list, o.site),
+                captionsOf(categories), o.category, QStringLiteral("the categories are")));
         chain.categoryChanged(choices.siteIndex, choices.categoryIndex);
         if (!o.sub.isNull()) {
             const int sub = findCaption(subCategories, o.sub);
             if (sub < 0)
-                return refuse(QStringLiteral("no sub-category \"%1\" in %2").arg(o.sub, o.category));
+                return refuse(withSuggestions(
+                    subCategories.count() == 0
+                        ? QStringLiteral("no sub-category \"%1\" in %2, which has none")
+                              .arg(o.sub, o.category)
+                        : QStringLiteral("no sub-category \"%1\" in %2").arg(o.sub, o.category),
+                    captionsOf(subCategories), o.sub, QStringLiteral("the sub-categories are")));
             choices.subCategoryItem = subCategories.item(sub);
         }
     }
@@ -256,7 +360,8 @@ int runRunCommand(const QStringList &args)
                     QLocale::system().decimalPoint().front());
     StringGrid grid;
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
-    CliHost host;
+    ProgressLine progress(::isatty(STDERR_FILENO) == 1);
+    CliHost host(progress);
     setCurrentHost(&host);
     g_interrupted = 0;
     std::signal(SIGINT, onInterrupt);
@@ -264,13 +369,29 @@ int runRunCommand(const QStringList &args)
     options.domain = o.site;
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
+    QString linkCategory; // the name a manual link's pages gave
+    auto rows = [&grid] { return ProductTable::holdsData(grid) ? grid.rowCount() - 1 : 0; };
+    auto showProgress = [&](const QString &category, int page) {
+        progress.show(QStringLiteral("%1: page %2 of 5, %3 rows")
+                          .arg(category.isEmpty() ? (linkCategory.isEmpty() ? QStringLiteral("link")
+                                                                            : linkCategory)
+                                                  : category)
+                          .arg(page)
+                          .arg(rows()));
+    };
     const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+        showProgress(request.category, request.page);
         PageOutcome page = ExtractAmazonItems(grid, request, options);
-        if (request.category.isEmpty() && !page.category.isEmpty())
-            writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
+        if (request.category.isEmpty() && !page.category.isEmpty()) {
+            if (!progress.terminal())
+                writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
+            linkCategory = page.category;
+        }
+        showProgress(request.category, request.page);
         return page;
     });
     std::signal(SIGINT, SIG_DFL);
+    progress.finish();
     setCurrentHost(nullptr);
     if (!outcome.started())
         return kExitRefused; // the run's own message is out already

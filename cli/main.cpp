@@ -6,24 +6,22 @@
 //                              (see RunCommand.cpp)
 //   tallyglass-cli open …      a project file, with others appended, printed as `run` prints
 //                              the grid (see FileCommands.cpp)
+//   tallyglass-cli --help, --version
 //
-// Output is UTF-8 text with "\n" line ends on stdout; usage and errors go to stderr. Exit codes:
-// 0 done, 1 the output could not be written, 2 bad command line or refused choices; `run` adds
-// 3 pages could not be read, 4 a robot check, 5 no products, 130 Ctrl+C (see RunCommand.cpp).
+// Output is UTF-8 text with "\n" line ends on stdout; help and the version go to stdout too,
+// errors and usage after an error to stderr. Exit codes: see kExitCodes.
 
 #include "CategoryItem.h"
+#include "CategorySelector.h"
+#include "CliText.h"
 #include "FileCommands.h"
 #include "RunCommand.h"
-#include "CategorySelector.h"
 #include "SelectionChain.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
-#include <cstdio>
 
 using namespace tallyglass;
 
@@ -33,19 +31,29 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitUsage = 2;
 
-void printError(const QString &text)
+// Every exit code of every command, for the help text.
+constexpr struct
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
+    int code;
+    const char16_t *meaning;
+} kExitCodes[] = {
+    {0, u"done: every page was read"},
+    {1, u"the output could not be written (standard output, or the file of --save)"},
+    {2, u"bad command line or refused choices (the message says which; nothing was fetched)"},
+    {3, u"pages could not be read (an error status, no answer, no connection);\n"
+        u"stderr names them"},
+    {4, u"the storefront answered with a robot check; the run stopped there"},
+    {5, u"no page held a product (a page layout this version does not read?)"},
+    {130, u"stopped by Ctrl+C"},
+};
 
-bool writeStdout(const QByteArray &bytes)
+QString programVersion()
 {
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return false;
-    return out.write(bytes) == bytes.size() && out.flush();
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(TALLYGLASS_VERSION_MAJOR)
+        .arg(TALLYGLASS_VERSION_MINOR)
+        .arg(TALLYGLASS_VERSION_PATCH)
+        .arg(TALLYGLASS_VERSION_TWEAK);
 }
 
 void appendLine(QString &out, QStringView level, const QString &item)
@@ -57,8 +65,10 @@ void appendLine(QString &out, QStringView level, const QString &item)
 // prints each selector entry as LEVEL<TAB>ITEM, the item exactly as the selector holds it.
 int runCatalogue(const QStringList &args)
 {
-    if (!args.isEmpty())
+    if (!args.isEmpty()) {
+        printError(QStringLiteral("catalogue takes no arguments"));
         return -1;
+    }
 
     StringListSelector sources;
     StringListSelector categories;
@@ -81,57 +91,132 @@ int runCatalogue(const QStringList &args)
         }
     }
 
-    if (!writeStdout(out.toUtf8())) {
-        printError(
-            QStringLiteral("tallyglass-cli: could not write the catalogue to standard output.\n"));
+    if (!writeOut(out)) {
+        printError(QStringLiteral("could not write the catalogue to standard output."));
         return kExitWriteFailed;
     }
     return kExitOk;
 }
 
-// A command returns its exit code, or -1 when its arguments are wrong (usage follows).
+// A command returns its exit code, or -1 when its arguments are wrong (it has said what was
+// wrong; the usage follows).
 struct Command
 {
-    QStringView name;
-    QStringView summary;
+    const char16_t *name;
+    QString (*synopsis)();
+    const char16_t *summary;
+    QString (*optionsHelp)();
     int (*run)(const QStringList &args);
 };
 
-constexpr Command kCommands[] = {
-    {u"catalogue", u"print every storefront's lists, main categories and sub-categories",
-     runCatalogue},
-    {u"run", u"--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | --link URL)"
-             u" [--user-agent TEXT] [--save FILE]",
-     runRunCommand},
-    {u"open", u"FILE.tgp [--append FILE.tgp]... [--save FILE]", runOpenCommand},
+const Command kCommands[] = {
+    {u"catalogue", [] { return QString(); },
+     u"print every storefront's lists, main categories and sub-categories,\n"
+     u"one LEVEL<TAB>ITEM a line",
+     [] { return QString(); }, runCatalogue},
+    {u"run", runSynopsis,
+     u"read the five pages of a list for one or all categories and print the\n"
+     u"results grid: one product a line, cells separated by tabs (\\\\, \\t, \\r, \\n\n"
+     u"inside a cell); status and progress go to stderr; Ctrl+C stops the run",
+     runOptionsHelp, runRunCommand},
+    {u"open", openSynopsis,
+     u"load a project file (.tgp), append others to it in order and print the\n"
+     u"table as `run` does; --save also writes it as a project file, CSV or text",
+     openOptionsHelp, runOpenCommand},
 };
 
-void printUsage()
+QString usageLines()
 {
-    QString text = QStringLiteral("usage: tallyglass-cli <command>\n\ncommands:\n");
-    for (const Command &command : kCommands) {
-        text.append(QStringLiteral("  ")).append(command.name.toString().leftJustified(12));
-        text.append(command.summary).append(u'\n');
+    QString text;
+    for (const Command &c : kCommands) {
+        text += (text.isEmpty() ? QStringLiteral("usage: ") : QStringLiteral("       "));
+        text += QStringLiteral("tallyglass-cli ") + QString::fromUtf16(c.name);
+        if (const QString synopsis = c.synopsis(); !synopsis.isEmpty())
+            text += u' ' + synopsis;
+        text += u'\n';
     }
-    printError(text);
+    text += QStringLiteral("       tallyglass-cli --help | --version\n");
+    return text;
+}
+
+QString storefrontsHelp()
+{
+    StringListSelector sources, categories, subCategories;
+    SelectionChain chain(sources, categories, subCategories);
+    QString text;
+    const QStringList sites = StorefrontDomains();
+    for (int site = 0; site < sites.size(); ++site) {
+        chain.siteChanged(site);
+        QStringList lists;
+        for (int i = 0; i < sources.count(); ++i)
+            lists << CategoryItemCaption(sources.item(i));
+        text += QStringLiteral("  ") + sites[site].leftJustified(14) + lists.join(QStringLiteral(", "))
+                + u'\n';
+    }
+    return text;
+}
+
+QString helpText()
+{
+    QString text = usageLines();
+    text += QStringLiteral("\nReads the public Top 100 list pages of Amazon's US and UK storefronts "
+                           "and prints every listed\nproduct as one row.\n\ncommands:\n");
+    for (const Command &c : kCommands) {
+        QString summary = QString::fromUtf16(c.summary);
+        summary.replace(u'\n', QStringLiteral("\n") + QString(14, u' '));
+        text += QStringLiteral("  ") + QString::fromUtf16(c.name).leftJustified(12) + summary + u'\n';
+    }
+    for (const Command &c : kCommands) {
+        if (const QString options = c.optionsHelp(); !options.isEmpty())
+            text += u'\n' + QString::fromUtf16(c.name) + QStringLiteral(" options:\n") + options;
+    }
+    text += QStringLiteral("\nstorefronts and their lists (captions as in `tallyglass-cli catalogue`):\n")
+            + storefrontsHelp();
+    text += QStringLiteral("\nexit codes:\n");
+    for (const auto &e : kExitCodes) {
+        QString meaning = QString::fromUtf16(e.meaning);
+        meaning.replace(u'\n', QStringLiteral("\n") + QString(7, u' '));
+        text += QStringLiteral("  %1  ").arg(e.code, 3) + meaning + u'\n';
+    }
+    text += QStringLiteral("The rows read are printed whatever the exit code.\n");
+    text += QStringLiteral("\nThe proxy settings http_proxy, https_proxy and no_proxy are honoured.\n");
+    return text;
+}
+
+bool isHelp(const QString &arg)
+{
+    return arg == u"--help" || arg == u"-h" || arg == u"help";
+}
+
+int usageError(const QString &message)
+{
+    if (!message.isEmpty())
+        printError(message);
+    writeErr(usageLines() + QStringLiteral("Try 'tallyglass-cli --help' for more.\n"));
+    return kExitUsage;
 }
 
 int dispatch(const QStringList &args)
 {
-    if (args.isEmpty()) {
-        printUsage();
-        return kExitUsage;
-    }
+    if (args.isEmpty())
+        return usageError(QStringLiteral("a command is missing"));
+    const QString &first = args.first();
+    if (isHelp(first))
+        return writeOut(helpText()) ? kExitOk : kExitWriteFailed;
+    if (first == u"--version")
+        return writeOut(QStringLiteral("tallyglass-cli ") + programVersion() + u'\n') ? kExitOk
+                                                                                     : kExitWriteFailed;
     for (const Command &command : kCommands) {
-        if (args.first() == command.name) {
-            const int code = command.run(args.mid(1));
-            if (code >= 0)
-                return code;
-            break;
-        }
+        if (first != QStringView(command.name))
+            continue;
+        // Help for one command is the whole help: it is short, and the exit codes and
+        // storefronts belong to every command.
+        if (args.mid(1).contains(QStringLiteral("--help")) || (args.size() == 2 && isHelp(args[1])))
+            return writeOut(helpText()) ? kExitOk : kExitWriteFailed;
+        const int code = command.run(args.mid(1));
+        return code >= 0 ? code : usageError(QString());
     }
-    printUsage();
-    return kExitUsage;
+    return usageError(QStringLiteral("unknown command \"%1\"").arg(first));
 }
 
 } // namespace

@@ -26,7 +26,14 @@ QString TwitterShareURL;
 
 void setMakerAddresses(const QString &host)
 {
-    const QString base = host.isEmpty() ? QString() : QStringLiteral("http://") + host;
+    // "https://" only when the setting names that scheme; a bare host gets "http://".
+    QString base;
+    if (host.startsWith(u"https://", Qt::CaseInsensitive) || host.startsWith(u"http://", Qt::CaseInsensitive))
+        base = host;
+    else if (!host.isEmpty())
+        base = QStringLiteral("http://") + host;
+    while (base.endsWith(u'/'))
+        base.chop(1);
     auto at = [&base](const char *path) {
         return base.isEmpty() ? QString() : base + QString::fromLatin1(path);
     };

@@ -34,7 +34,8 @@ extern QString FacebookURL;
 extern QString FacebookShareURL;
 extern QString TwitterShareURL;
 
-// Sets the maker's addresses from a host name ("" leaves them all empty).
+// Sets the maker's addresses from a host name ("" leaves them all empty). A host given with
+// "https://" keeps that scheme; any other gets "http://".
 void setMakerAddresses(const QString &host);
 
 // The time of day as a fraction of a day, in general notation with at most 15 significant

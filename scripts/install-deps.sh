@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libcurl4-openssl-dev
-  libqt6svg6 fonts-dejavu-core
+  libqt6svg6 fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+  desktop-file-utils appstream
   xvfb xauth x11-apps imagemagick
 )
 

@@ -1,6 +1,7 @@
 #include "GridHeader.h"
 
 #include "GridModel.h"
+#include "ProgramFont.h"
 #include "UiColours.h"
 
 #include <QLinearGradient>
@@ -21,6 +22,7 @@ GridHeader::GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
     setStretchLastSection(false);
     setMinimumSectionSize(0);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setFont(gridHeaderFont());
 }
 
 void GridHeader::setSortHighlight(const std::array<int, 4> &colours)
@@ -76,26 +78,53 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         painter->fillRect(inner, toQColor(own));
     }
 
-    // Label and sort arrow, leaving room for the drop-down button.
-    QStyleOptionHeader label = opt;
-    label.rect = rect.adjusted(0, 0, -dropDownWidth, 0);
-    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
-    if (opt.sortIndicator != QStyleOptionHeader::None) {
-        QStyleOptionHeader arrow = opt;
-        arrow.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &label, this);
-        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
-    }
+    // Text, arrow and drop-down button, each in its own place.
+    const bool sortedHere = opt.sortIndicator != QStyleOptionHeader::None;
+    painter->save();
+    painter->setFont(font());
+    painter->setPen(palette().color(QPalette::ButtonText));
+    const QRect text = labelRect(rect);
+    painter->setClipRect(text);
+    painter->drawText(text, int(Qt::AlignLeft | Qt::AlignVCenter),
+                      fontMetrics().elidedText(opt.text, Qt::ElideRight, text.width()));
+    painter->restore();
 
-    // The drop-down button.
-    const QRect button(rect.right() - dropDownWidth + 1, rect.top() + 2, dropDownWidth - 2,
-                       rect.height() - 4);
-    if (button.width() > 4) {
-        QStyleOption bo;
-        bo.initFrom(this);
-        bo.rect = button;
-        bo.state |= QStyle::State_Enabled;
-        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &bo, painter, this);
+    QStyleOption arrows;
+    arrows.initFrom(this);
+    arrows.state |= QStyle::State_Enabled;
+    if (sortedHere) {
+        arrows.rect = sortArrowRect(rect);
+        style()->drawPrimitive(opt.sortIndicator == QStyleOptionHeader::SortUp
+                                   ? QStyle::PE_IndicatorArrowUp
+                                   : QStyle::PE_IndicatorArrowDown,
+                               &arrows, painter, this);
     }
+    arrows.rect = dropDownArrowRect(rect, sortedHere);
+    if (arrows.rect.width() > 4)
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrows, painter, this);
+}
+
+QRect GridHeader::labelRect(const QRect &section) const
+{
+    return QRect(section.left() + textMargin, section.top(),
+                 qMax(0, section.width() - textMargin - dropDownWidth - 1), section.height());
+}
+
+QRect GridHeader::sortArrowRect(const QRect &section) const
+{
+    const int half = section.height() / 2;
+    return QRect(section.right() - dropDownWidth + 2, section.top() + 2, dropDownWidth - 3,
+                 half - 2);
+}
+
+QRect GridHeader::dropDownArrowRect(const QRect &section, bool sorted) const
+{
+    const int half = section.height() / 2;
+    if (sorted)
+        return QRect(section.right() - dropDownWidth + 2, section.top() + half, dropDownWidth - 3,
+                     section.height() - half - 2);
+    return QRect(section.right() - dropDownWidth + 2, section.top() + 2, dropDownWidth - 3,
+                 section.height() - 4);
 }
 
 void GridHeader::mousePressEvent(QMouseEvent *event)

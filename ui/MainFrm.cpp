@@ -1,11 +1,15 @@
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
+#include "CatFrm.h"
+#include "ClickableLabel.h"
+#include "Pictures.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "SystemInfo.h"
+#include "VersionFrm.h"
 #include "fetch.h"
-#include "ClickableLabel.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "RibbonBar.h"
@@ -17,6 +21,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
 #include <QTimer>
@@ -25,6 +30,30 @@
 namespace tallyglass {
 
 namespace {
+
+// Holds one content widget at no less than a minimum size, at its top left corner; what does
+// not fit is cut off by this widget's edges.
+class ClippingViewport : public QWidget
+{
+public:
+    ClippingViewport(QWidget *content, QSize minimum, QWidget *parent)
+        : QWidget(parent), m_content(content), m_minimum(minimum)
+    {
+        content->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_content->setGeometry(0, 0, qMax(width(), m_minimum.width()),
+                               qMax(height(), m_minimum.height()));
+    }
+
+private:
+    QWidget *m_content;
+    QSize m_minimum;
+};
 
 // The version the executable carries, read back by GetSoftwareVersion. Kept in the binary even
 // though nothing refers to it.
@@ -46,20 +75,21 @@ static void initUiResources()
 
 namespace tallyglass {
 
-TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
+TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QString &makerHost)
     : QMainWindow(parent)
     , m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
                                                 : executablePath)
+    , m_makerHost(makerHost)
 {
     setObjectName(QStringLiteral("MainForm"));
     initUiResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tallyglass.svg")));
+    setWindowIcon(programIcon(QStringLiteral("tallyglass")));
 
-    auto *central = new QWidget(this);
-    auto *column = new QVBoxLayout(central);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("MainContent"));
+    auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    setCentralWidget(central);
 
     buildRibbon();
     column->addWidget(MainRibbon);
@@ -71,6 +101,10 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent)
     buildFilters();
     buildFileCommands();
     buildRowCommands();
+    m_contentViewport = new ClippingViewport(
+        m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this);
+    setCentralWidget(m_contentViewport);
+    m_content->installEventFilter(this);
 
     m_host.setStatusWidgets(StatusPanel1, ProgressBar1);
     m_host.setRunningHandler([this](bool running) { setRunning(running); });
@@ -94,13 +128,8 @@ void TMainForm::FormCreate()
     SOFTVERSION = GetSoftwareVersion(m_executablePath, QStringLiteral("%d.%d.%d.%d"));
     setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
     WorkingDir = CurDir;
-    setMakerAddresses(QStringLiteral(TALLYGLASS_MAKER_HOST));
-    // The share pictures lead to the maker's pages: without a maker host there is nothing to
-    // open, so they are not offered. The logo stays, and opens the maker's page when there is one.
-    FacebookImage->setVisible(!FacebookShareURL.isEmpty());
-    TwitterImage->setVisible(!TwitterShareURL.isEmpty());
-    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
-        l->setCursor(HelpURL.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setMakerAddresses(m_makerHost);
+    showMakerCommands();
     AmazonReviewsURL = QStringLiteral("/product-reviews/");
     AmazonItemURL = QStringLiteral("/dp/");
     nothingText = QStringLiteral("NA");
@@ -125,8 +154,7 @@ void TMainForm::FormActivate()
     // Errors here never reach the user: the window stays as it is.
     try {
         QCoreApplication::processEvents();
-        if (m_versionCheck)
-            m_versionCheck();
+        CheckVersion();
     } catch (...) {
     }
 }

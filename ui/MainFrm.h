@@ -12,6 +12,7 @@
 #include "WindowHost.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -35,6 +36,9 @@ class FindBar;
 class GridModel;
 class GridView;
 class RibbonBar;
+class TAboutForm;
+class TCatForm;
+class TVersionForm;
 
 class TMainForm : public QMainWindow
 {
@@ -45,8 +49,11 @@ public:
     static constexpr int dataMargin = 8;
 
     // `executablePath` is where the program's files are looked for (the settings file beside
-    // it, the version it carries); tests pass a path in a folder of their own.
-    explicit TMainForm(const QString &executablePath = QString(), QWidget *parent = nullptr);
+    // it, the version it carries); tests pass a path in a folder of their own. `makerHost` is
+    // the maker's web host, the build's setting unless a test names a loopback one; empty
+    // turns the version check and the maker's links off.
+    explicit TMainForm(const QString &executablePath = QString(), QWidget *parent = nullptr,
+                       const QString &makerHost = QStringLiteral(TALLYGLASS_MAKER_HOST));
     ~TMainForm() override;
 
     WindowHost &host() { return m_host; }
@@ -59,8 +66,25 @@ public:
     void FormCreate();
     void FormActivate();
     void CloseBtnClick();
-    // The version check run on every activation; none while the build names no maker host.
-    void setVersionCheck(std::function<void()> check) { m_versionCheck = std::move(check); }
+
+    // The program's other windows, created at start-up after this one. Not owned.
+    void setAboutForm(TAboutForm *form);
+    void setVersionForm(TVersionForm *form);
+    void setCatForm(TCatForm *form);
+
+    // The maker's services: the version check run on every activation (nothing while no maker
+    // host is named), the about box and the links to the maker's pages.
+    void CheckVersion();
+    void AboutBtnClick();
+    void HelpVideos1Click();
+    void MembersLogin1Click();
+    void FacebookBtnClick();
+    void FacebookImageClick();
+    void TwitterImageClick();
+    void AdvOfficeImage1Click();
+
+    // The category browser.
+    void ViewCategoriesBtnClick();
 
     // Resets the results grid: "FULL" empties and reshapes it, any other text ("COLS") only
     // sets headers and widths.
@@ -137,6 +161,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setRunning(bool running);
@@ -154,6 +179,8 @@ private:
     void showGridMenu(const QPoint &pos);
     void buildFileCommands();
     void buildRowCommands();
+    void showMakerCommands();
+    void layoutContent();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown
@@ -214,8 +241,18 @@ private:
     std::unique_ptr<TFilterForm> FilterForm;
     std::array<QMenu *, quickFilterMenuCount> m_quickFilterMenus{};
 
+    QPointer<TAboutForm> AboutForm;
+    QPointer<TVersionForm> VersionForm;
+    QPointer<TCatForm> CatForm;
+
+    // Everything between the ribbon and the status bar lies on this surface, which never gets
+    // smaller than the window's minimum: where a window system shrinks the window anyway, the
+    // regions are cut off at the edge instead of sliding over each other.
+    QWidget *m_content = nullptr;
+    QWidget *m_contentViewport = nullptr;
+
     QString m_executablePath;
-    std::function<void()> m_versionCheck;
+    QString m_makerHost;
     bool m_trackResizes = false;
     bool m_activatedOnce = false;
     bool m_running = false;

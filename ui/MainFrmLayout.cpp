@@ -3,12 +3,16 @@
 
 #include "MainFrm.h"
 
+#include "AboutFrm.h"
 #include "CategoryItem.h"
 #include "ClickableLabel.h"
+#include "Pictures.h"
 #include "GridHeader.h"
 #include "GridModel.h"
 #include "GridView.h"
+#include "ProgramValues.h"
 #include "RibbonBar.h"
+#include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,12 +55,6 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     return b;
 }
 
-// Commands whose handlers come later are shown but cannot be used yet.
-void notYetBound(QWidget *w)
-{
-    w->setEnabled(false);
-}
-
 } // namespace
 
 void TMainForm::buildRibbon()
@@ -65,7 +63,7 @@ void TMainForm::buildRibbon()
 
     RibbonGroup *file = MainRibbon->addGroup(QStringLiteral("FileGroup"), QStringLiteral("File"));
     CloseBtn = file->addLargeButton(QStringLiteral("CloseBtn"), QStringLiteral("&Close"),
-                                    QIcon(QStringLiteral(":/icons/close.svg")));
+                                    programIcon(QStringLiteral("close")));
     connect(CloseBtn, &QToolButton::clicked, this, &TMainForm::CloseBtnClick);
 
     auto *saveMenu = new QMenu(this);
@@ -75,33 +73,33 @@ void TMainForm::buildRibbon()
     saveMenu->addAction(QStringLiteral("Save to CSV file"))->setObjectName(QStringLiteral("SavetoCSV1"));
     saveMenu->addAction(QStringLiteral("Save to Text file"))->setObjectName(QStringLiteral("SavetoTXT1"));
     SaveBtn = file->addLargeButton(QStringLiteral("SaveBtn"), QStringLiteral("&Save"),
-                                   QIcon(QStringLiteral(":/icons/save.svg")), saveMenu);
+                                   programIcon(QStringLiteral("save")), saveMenu);
 
     auto *openMenu = new QMenu(this);
     openMenu->setObjectName(QStringLiteral("OpenMenu"));
     openMenu->addAction(QStringLiteral("Load project file"))->setObjectName(QStringLiteral("LoadProjectFileMI"));
     openMenu->addAction(QStringLiteral("Append project file"))->setObjectName(QStringLiteral("AppendProjectFileMI"));
     OpenBtn = file->addLargeButton(QStringLiteral("OpenBtn"), QStringLiteral("&Open"),
-                                   QIcon(QStringLiteral(":/icons/open.svg")), openMenu);
+                                   programIcon(QStringLiteral("open")), openMenu);
 
     RibbonGroup *other = MainRibbon->addGroup(QStringLiteral("OtherGroup"), QStringLiteral("Other"));
     AboutBtn = other->addLargeButton(QStringLiteral("AboutBtn"), QStringLiteral("A&bout"),
-                                     QIcon(QStringLiteral(":/icons/about.svg")));
+                                     programIcon(QStringLiteral("about")));
     auto *helpMenu = new QMenu(this);
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
     helpMenu->addAction(QStringLiteral("Help Videos"))->setObjectName(QStringLiteral("HelpVideos1"));
     helpMenu->addAction(QStringLiteral("Members Login"))->setObjectName(QStringLiteral("MembersLogin1"));
     HelpBtn = other->addLargeButton(QStringLiteral("HelpBtn"), QStringLiteral("&Help"),
-                                    QIcon(QStringLiteral(":/icons/help.svg")), helpMenu);
+                                    programIcon(QStringLiteral("help")), helpMenu);
     FacebookBtn = other->addLargeButton(QStringLiteral("FacebookBtn"), QStringLiteral("&Facebook"),
-                                        QIcon(QStringLiteral(":/icons/share.svg")));
+                                        programIcon(QStringLiteral("share")));
 
     RibbonGroup *controls =
         MainRibbon->addGroup(QStringLiteral("ControlsGroup"), QStringLiteral("Controls"));
     GoBtn = controls->addLargeButton(QStringLiteral("GoBtn"), QStringLiteral("S&tart"),
-                                     QIcon(QStringLiteral(":/icons/start.svg")));
+                                     programIcon(QStringLiteral("start")));
     AbortBtn = controls->addLargeButton(QStringLiteral("AbortBtn"), QStringLiteral("&Abort"),
-                                        QIcon(QStringLiteral(":/icons/abort.svg")));
+                                        programIcon(QStringLiteral("abort")));
     AbortBtn->setEnabled(false); // only while a run is going on
     GoBtn->setShortcut(QKeySequence(Qt::Key_F5));
     GoBtn->setToolTip(QStringLiteral("Start (F5)"));
@@ -112,23 +110,39 @@ void TMainForm::buildRibbon()
 
     // The pictures over the ribbon: the share pictures below each other, the logo at the right.
     auto picture = [this](const char *name, const char *file, QSize size) {
-        auto *label = new ClickableLabel(this);
+        auto *label = new ClickableLabel(m_content);
         label->setObjectName(QString::fromLatin1(name));
         label->setFixedSize(size);
-        label->setPixmap(QIcon(QString::fromLatin1(file)).pixmap(size));
+        label->setPixmap(programIcon(QString::fromLatin1(file)).pixmap(size));
         return label;
     };
-    FacebookImage = picture("FacebookImage", ":/icons/share-facebook.svg", QSize(100, 39));
-    TwitterImage = picture("TwitterImage", ":/icons/share-twitter.svg", QSize(100, 41));
-    TopLogo = picture("TopLogo", ":/icons/logo.svg", QSize(199, 88));
+    FacebookImage = picture("FacebookImage", "share-facebook", QSize(100, 39));
+    TwitterImage = picture("TwitterImage", "share-twitter", QSize(100, 41));
+    TopLogo = picture("TopLogo", "logo", QSize(199, 88));
     placeRibbonPictures();
 
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
     connect(AbortBtn, &QToolButton::clicked, this, &TMainForm::AbortBtnClick);
+    connect(AboutBtn, &QToolButton::clicked, this, &TMainForm::AboutBtnClick);
+    connect(helpMenu->actions().at(0), &QAction::triggered, this, &TMainForm::HelpVideos1Click);
+    connect(helpMenu->actions().at(1), &QAction::triggered, this, &TMainForm::MembersLogin1Click);
+    connect(FacebookBtn, &QToolButton::clicked, this, &TMainForm::FacebookBtnClick);
+    connect(FacebookImage, &ClickableLabel::clicked, this, &TMainForm::FacebookImageClick);
+    connect(TwitterImage, &ClickableLabel::clicked, this, &TMainForm::TwitterImageClick);
+    connect(TopLogo, &ClickableLabel::clicked, this, &TMainForm::AdvOfficeImage1Click);
+}
 
-    for (QWidget *w : {static_cast<QWidget *>(AboutBtn), static_cast<QWidget *>(HelpBtn),
-                       static_cast<QWidget *>(FacebookBtn)})
-        notYetBound(w);
+void TMainForm::showMakerCommands()
+{
+    // The maker's commands exist only while there is a maker host to lead to; the logo stays as
+    // the product's mark and opens the maker's page when there is one.
+    const bool maker = !HelpURL.isEmpty();
+    HelpBtn->setVisible(maker);
+    FacebookBtn->setVisible(maker);
+    FacebookImage->setVisible(maker);
+    TwitterImage->setVisible(maker);
+    for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
+        l->setCursor(maker ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 QWidget *TMainForm::buildSelectionBand()
@@ -155,7 +169,7 @@ QWidget *TMainForm::buildSelectionBand()
     AmazonSourceCB = new QComboBox(step1);
     AmazonSourceCB->setObjectName(QStringLiteral("AmazonSourceCB"));
     AmazonSourceCB->setFixedWidth(selectorWidth);
-    auto *siteLabel = new QLabel(QStringLiteral("Amazon &Site:"), step1);
+    auto *siteLabel = new QLabel(QStringLiteral("Amazon S&ite:"), step1);
     siteLabel->setBuddy(AmazonSiteCB);
     auto *sourceLabel = new QLabel(QStringLiteral("&Data Source:"), step1);
     sourceLabel->setBuddy(AmazonSourceCB);
@@ -173,15 +187,15 @@ QWidget *TMainForm::buildSelectionBand()
     form2->setContentsMargins(8, 4, 8, 4);
     form2->setVerticalSpacing(3);
     form2->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    AllCatsCB = new QCheckBox(QStringLiteral("Search a&ll main categories"), quick);
+    AllCatsCB = new QCheckBox(QStringLiteral("Search all &main categories"), quick);
     AllCatsCB->setObjectName(QStringLiteral("AllCatsCB"));
     CategoriesCB = new QComboBox(quick);
     CategoriesCB->setObjectName(QStringLiteral("CategoriesCB"));
     SubCategoriesCB = new QComboBox(quick);
     SubCategoriesCB->setObjectName(QStringLiteral("SubCategoriesCB"));
-    auto *catLabel = new QLabel(QStringLiteral("Select &Category:"), quick);
+    auto *catLabel = new QLabel(QStringLiteral("Select Cate&gory:"), quick);
     catLabel->setBuddy(CategoriesCB);
-    auto *subLabel = new QLabel(QStringLiteral("Su&b-Category:"), quick);
+    auto *subLabel = new QLabel(QStringLiteral("S&ub-Category:"), quick);
     subLabel->setBuddy(SubCategoriesCB);
     form2->addRow(AllCatsCB);
     form2->addRow(catLabel, CategoriesCB);
@@ -230,8 +244,7 @@ QWidget *TMainForm::buildSelectionBand()
             &TMainForm::AmazonSourceCBChange);
     connect(CategoriesCB, &QComboBox::currentIndexChanged, this, &TMainForm::CategoriesCBChange);
     connect(ClearCatsBtn, &QPushButton::clicked, this, &TMainForm::ClearCatsBtnClick);
-
-    notYetBound(ViewCategoriesBtn);
+    connect(ViewCategoriesBtn, &QPushButton::clicked, this, &TMainForm::ViewCategoriesBtnClick);
     return Panel2;
 }
 
@@ -358,7 +371,8 @@ void TMainForm::placeRibbonPictures()
     const int top = MainRibbon->y();
     FacebookImage->move(sharePicturesLeft, top + 6);
     TwitterImage->move(sharePicturesLeft, top + 6 + FacebookImage->height() + 4);
-    TopLogo->move(width() - TopLogo->width() - logoRightMargin, top + (MainRibbon->height() - TopLogo->height()) / 2);
+    TopLogo->move(m_content->width() - TopLogo->width() - logoRightMargin,
+                  top + (MainRibbon->height() - TopLogo->height()) / 2);
     for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
                        static_cast<QWidget *>(TopLogo)})
         w->raise();
@@ -368,6 +382,13 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     placeRibbonPictures();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        placeRibbonPictures();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace tallyglass

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +19,13 @@ namespace tallyglass {
 WindowHost::WindowHost(QWidget *window)
     : m_window(window), m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
+}
+
+int WindowHost::execDialog(QDialog &dialog)
+{
+    if (m_dialogRunner)
+        return m_dialogRunner(dialog);
+    return dialog.exec();
 }
 
 void WindowHost::setStatusWidgets(QLabel *statusText, QProgressBar *progress)

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -29,11 +30,18 @@ public:
                                                const QString &folder, const QString &filter,
                                                const QString &proposedName)>;
 
+    // Runs a modal window of the program instead of showing it: gets the window, returns the
+    // result it closed with (QDialog::done's code).
+    using DialogRunner = std::function<int(QDialog &)>;
+
     explicit WindowHost(QWidget *window);
 
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     void setModalAnswerer(ModalAnswerer answerer) { m_answerer = std::move(answerer); }
     void setFileAnswerer(FileAnswerer answerer) { m_fileAnswerer = std::move(answerer); }
+    void setDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
+    // Shows one of the program's windows modally and returns its result.
+    int execDialog(QDialog &dialog);
     void setStatusWidgets(QLabel *statusText, QProgressBar *progress);
     // Called when a run starts and ends; the window switches its controls.
     void setRunningHandler(std::function<void(bool)> handler) { m_runningHandler = std::move(handler); }
@@ -58,6 +66,7 @@ private:
     UrlOpener m_urlOpener;
     ModalAnswerer m_answerer;
     FileAnswerer m_fileAnswerer;
+    DialogRunner m_dialogRunner;
     std::function<void(bool)> m_runningHandler;
 };
 

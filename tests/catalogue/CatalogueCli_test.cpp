@@ -109,13 +109,12 @@ TEST(CatalogueCommand, BadCommandLinesPrintUsageAndExitTwo)
         {},
         {S("catalog")},
         {S("catalogue"), S("extra")},
-        {S("--help")},
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         const CliRun run = runCli(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_TRUE(run.err.startsWith("usage: tallyglass-cli")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("\nusage: tallyglass-cli")) << run.err.toStdString();
     }
 }

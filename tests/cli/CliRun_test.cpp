@@ -20,7 +20,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -310,20 +313,29 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
     };
     const Case cases[] = {
         {"unknown site", {S("--site"), S("amazon.de"), S("--list"), S("Best Sellers"), S("--all")},
-         S("unknown site \"amazon.de\"")},
+         S("unknown site \"amazon.de\"; the sites are: \"amazon.com\", \"amazon.co.uk\"\n")},
         {"unknown list", {S("--site"), S("amazon.co.uk"), S("--list"), S("Top Rated"), S("--all")},
-         S("no list \"Top Rated\" on amazon.co.uk")},
+         S("no list \"Top Rated\" on amazon.co.uk; the lists are: \"Best Sellers\", \"Hot New Releases\", ")},
         {"captions match exactly", us + QStringList{S("--category"), S("books")},
-         S("no category \"books\"")},
+         S("no category \"books\" in Best Sellers on amazon.com; closest: \"Books\", ")},
+        {"misspelt category", us + QStringList{S("--category"), S("Bokos")}, S("; closest: \"Books\", ")},
         {"unknown sub-category",
          us + QStringList{S("--category"), S("Books"), S("--sub"), S("Baby")},
-         S("no sub-category \"Baby\" in Books")},
-        {"no list", {S("--site"), S("amazon.com"), S("--category"), S("Books")}, S("usage:")},
-        {"no category", us, S("usage:")},
-        {"two ways at once", us + QStringList{S("--all"), S("--category"), S("Books")}, S("usage:")},
-        {"sub without category", us + QStringList{S("--all"), S("--sub"), S("Fiction")}, S("usage:")},
-        {"value missing", us + QStringList{S("--link")}, S("usage:")},
-        {"unknown option", us + QStringList{S("--all"), S("--pages"), S("3")}, S("usage:")},
+         S("no sub-category \"Baby\" in Books; closest: ")},
+        {"no list", {S("--site"), S("amazon.com"), S("--category"), S("Books")},
+         S("tallyglass-cli: --list is missing\nusage: ")},
+        {"no site", {S("--list"), S("Best Sellers"), S("--all")}, S("tallyglass-cli: --site is missing\nusage: ")},
+        {"no category", us, S("tallyglass-cli: one of --category, --all and --link is needed\nusage: ")},
+        {"two ways at once", us + QStringList{S("--all"), S("--category"), S("Books")},
+         S("tallyglass-cli: --all and --category exclude each other\nusage: ")},
+        {"sub without category", us + QStringList{S("--all"), S("--sub"), S("Fiction")},
+         S("tallyglass-cli: --sub needs --category\nusage: ")},
+        {"value missing", us + QStringList{S("--link")},
+         S("tallyglass-cli: --link needs a value (URL)\nusage: ")},
+        {"unknown option", us + QStringList{S("--all"), S("--pages"), S("3")},
+         S("tallyglass-cli: unknown option \"--pages\"\nusage: ")},
+        {"option twice", us + QStringList{S("--all"), S("--site"), S("amazon.co.uk")},
+         S("tallyglass-cli: --site is given twice\nusage: ")},
         {"blank link", us + QStringList{S("--link"), S(" \t ")},
          S("tallyglass-cli: You must enter the category link.\n")},
         {"https link", us + QStringList{S("--link"), S("https://www.amazon.com/gp/bestsellers/books")},
@@ -703,4 +715,72 @@ TEST(CliRun, FilterSetFileFiltersLikeConditions)
         EXPECT_TRUE(bad.out.isEmpty());
     }
     EXPECT_EQ(server.requests().size(), requestsBefore);
+}
+
+// With stderr on a terminal the run keeps one progress line that rewrites itself (category,
+// page, rows so far) instead of a line per page; the grid on stdout is the same.
+TEST(CliRun, ProgressLineOnATerminal)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
+    });
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int outPipe[2];
+    ASSERT_EQ(::pipe(outPipe), 0);
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(server.port());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(slave, STDERR_FILENO);
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::close(master);
+        ::close(outPipe[0]);
+        ::setenv("http_proxy", proxy.c_str(), 1);
+        ::setenv("LC_ALL", "C", 1);
+        ::execl(TALLYGLASS_CLI_PATH, TALLYGLASS_CLI_PATH, "run", "--site", "amazon.com", "--list",
+                "Best Sellers", "--category", "Books", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(slave);
+    ::close(outPipe[1]);
+    // Drain both while the program runs: a full pipe or terminal would stop it.
+    std::string out, err;
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {master, POLLIN, 0}};
+        if (::poll(fds, 2, 30000) <= 0)
+            break;
+        char buf[4096];
+        if (fds[0].revents) {
+            const ssize_t n = ::read(outPipe[0], buf, sizeof buf);
+            if (n > 0)
+                out.append(buf, size_t(n));
+            else
+                outOpen = false;
+        }
+        if (fds[1].revents) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0)
+                err.append(buf, size_t(n));
+            else
+                errOpen = false; // EIO once the program has closed its end
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    ::close(outPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+
+    EXPECT_EQ(linesOf(QString::fromStdString(out)).size(), 11); // header and ten products
+    // The terminal turns "\n" into "\r\n"; what matters is the line rewritten in place.
+    const QString shown = QString::fromStdString(err);
+    EXPECT_TRUE(shown.contains(S("\rBooks: page 1 of 5, 0 rows\x1b[K"))) << err;
+    EXPECT_TRUE(shown.contains(S("\rBooks: page 3 of 5, 6 rows\x1b[K"))) << err;
+    EXPECT_TRUE(shown.contains(S("\rBooks: page 5 of 5, 10 rows\x1b[K\r\nDone\r\n"))) << err;
+    EXPECT_FALSE(shown.contains(S("Processing page"))) << err;
+    EXPECT_FALSE(shown.contains(S("progress "))) << err;
 }

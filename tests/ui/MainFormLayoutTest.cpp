@@ -1,7 +1,12 @@
 // The main window's layout and command map: every command exists with its caption, the ones
 // bound so far do their work, and widening the window stretches only what should stretch.
 
+#include "AboutFrm.h"
+#include "CatFrm.h"
+#include "GridHeader.h"
+#include "GridView.h"
 #include "MainFrm.h"
+#include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,11 +15,44 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace tallyglass;
+
+namespace {
+
+// Every Alt+letter of a window and who carries it: buttons, labels that lead to a field, tabs.
+QHash<QChar, QStringList> mnemonics(QWidget *window)
+{
+    QHash<QChar, QStringList> out;
+    auto note = [&out](const QString &text, const QString &who) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] != u'&')
+                out[text[i + 1].toLower()] << who;
+            ++i;
+        }
+    };
+    // The program's other windows are children of the main window, but have keys of their own.
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->window() == window)
+            note(b->text(), b->objectName());
+    for (QLabel *l : window->findChildren<QLabel *>())
+        if (l->buddy() && l->window() == window)
+            note(l->text(), l->text());
+    for (QTabBar *t : window->findChildren<QTabBar *>())
+        if (t->window() == window)
+            for (int i = 0; i < t->count(); ++i)
+                note(t->tabText(i), t->tabText(i));
+    return out;
+}
+
+} // namespace
 
 class MainFormLayoutTest : public QObject
 {
@@ -41,10 +79,10 @@ private Q_SLOTS:
             bool enabled;
         } rows[] = {
             {"CloseBtn", "Close", true},        {"SaveBtn", "Save", true},
-            {"OpenBtn", "Open", true},          {"AboutBtn", "About", false},
-            {"HelpBtn", "Help", false},         {"FacebookBtn", "Facebook", false},
+            {"OpenBtn", "Open", true},          {"AboutBtn", "About", true},
+            {"HelpBtn", "Help", true},          {"FacebookBtn", "Facebook", true},
             {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
-            {"ViewCategoriesBtn", "Categories", false}, {"ClearCatsBtn", "Clear", true},
+            {"ViewCategoriesBtn", "Categories", true}, {"ClearCatsBtn", "Clear", true},
             {"DataFindBtn", "Find", true},      {"DataClearBtn", "Clear", true},
             {"DataFiltersBtn", "Filters", true}, {"DataClearFiltersBtn", "Clear", true},
         };
@@ -135,6 +173,74 @@ private Q_SLOTS:
             QVERIFY2(geometry(n) == before[n], qPrintable(n));
         QCOMPARE(geometry(QStringLiteral("Step1PageControl")).size(), QSize(369, 115));
         QCOMPARE(geometry(QStringLiteral("Step2PageControl")).x(), 381);
+    }
+
+    // At the columns' first widths every header text fits whole, and the text, the sort arrow and
+    // the drop-down button never share a pixel.
+    void headerTextsFitBesideArrowAndButton()
+    {
+        GridHeader *header = m_form->gridView()->gridHeader();
+        for (int c = 1; c < header->count(); ++c) {
+            const QString text = header->model()->headerData(c, Qt::Horizontal).toString();
+            const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                                header->height());
+            const QRect label = header->labelRect(section);
+            const QRect arrow = header->sortArrowRect(section);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(text) <= label.width(),
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(label.width())));
+            for (bool sorted : {false, true}) {
+                const QRect button = header->dropDownArrowRect(section, sorted);
+                QVERIFY2(!label.intersects(button) && section.contains(button), qPrintable(text));
+                if (sorted)
+                    QVERIFY2(!arrow.intersects(button), qPrintable(text));
+            }
+            QVERIFY2(!label.intersects(arrow) && section.contains(arrow) && section.contains(label),
+                     qPrintable(text));
+        }
+        QCOMPARE(header->sectionSize(5), 58); // the narrowest of the first widths
+    }
+
+    void mnemonicsAreUniqueInEachWindow()
+    {
+        TAboutForm about(m_form.get());
+        TVersionForm version(m_form.get());
+        TCatForm browser(m_form.get());
+        for (QWidget *window : {static_cast<QWidget *>(m_form.get()), static_cast<QWidget *>(&about),
+                                static_cast<QWidget *>(&version), static_cast<QWidget *>(&browser)}) {
+            const QHash<QChar, QStringList> keys = mnemonics(window);
+            for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+                QVERIFY2(it.value().size() == 1,
+                         qPrintable(window->objectName() + QStringLiteral(": Alt+") + it.key()
+                                    + QStringLiteral(" on ") + it.value().join(QStringLiteral(", "))));
+        }
+        QVERIFY(mnemonics(m_form.get()).size() >= 10);
+    }
+
+    void shrunkBelowTheMinimumRegionsAreClipped()
+    {
+        // A window system without a window manager does not hold the window to its minimum
+        // size; the platform window is resized directly, as such a system would.
+        m_form->windowHandle()->resize(500, 400);
+        QTRY_COMPARE(m_form->size(), QSize(500, 400));
+        QCoreApplication::processEvents();
+        // What of a widget can be seen: its rectangle cut by every parent's.
+        auto rect = [this](const char *name) {
+            auto *w = m_form->findChild<QWidget *>(QString::fromLatin1(name));
+            QRect r(w->mapTo(m_form.get(), QPoint(0, 0)), w->size());
+            for (QWidget *p = w->parentWidget(); p && p != m_form.get(); p = p->parentWidget())
+                r &= QRect(p->mapTo(m_form.get(), QPoint(0, 0)), p->size());
+            return r;
+        };
+        const char *regions[] = {"MainRibbon", "Panel2", "DataPanel", "Panel3", "MainStatusBar"};
+        for (const char *a : regions)
+            for (const char *b : regions)
+                if (a != b)
+                    QVERIFY2(!rect(a).intersects(rect(b)), a);
+        QVERIFY(!rect("Step1PageControl").intersects(rect("Step2PageControl")));
+        for (const char *button : {"GoBtn", "AbortBtn", "CloseBtn", "AboutBtn"})
+            QVERIFY2(!rect("TopLogo").intersects(rect(button)), button);
+        // The status bar stays at the window's bottom edge, over nothing.
+        QCOMPARE(rect("MainStatusBar").bottom(), 399);
     }
 
     void windowCannotShrinkBelowItsMinimum()

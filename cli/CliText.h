@@ -1,0 +1,49 @@
+#pragma once
+
+// Texts of the command-line front that more than one command needs: messages on stderr, the
+// closest valid captions for a caption that matched none, and the progress line.
+
+#include <QString>
+#include <QStringList>
+
+namespace tallyglass {
+
+// Writes UTF-8 text to stderr / stdout as it is. stdout reports whether everything was written.
+void writeErr(const QString &text);
+bool writeOut(const QString &text);
+
+// "tallyglass-cli: " followed by the message and a line end, on stderr.
+void printError(const QString &message);
+
+// The valid captions to name after `wanted` matched none: all of them when there are a few,
+// otherwise the closest few (same letters in another case first, then those containing the
+// other or sharing its start, then by edit distance).
+QStringList suggestCaptions(const QStringList &valid, const QString &wanted);
+
+// `"a", "b", "c"`.
+QString quotedList(const QStringList &items);
+
+// One status line that rewrites itself on a terminal. On anything else it stays silent and the
+// caller prints its ordinary lines.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
+    ~ProgressLine() { finish(); }
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    bool terminal() const { return m_terminal; }
+    // Replaces the line's text.
+    void show(const QString &text);
+    // Empties the line so that an ordinary line can be printed in its place.
+    void clear();
+    // Ends the line, keeping its last text on screen.
+    void finish();
+
+private:
+    bool m_terminal;
+    bool m_shown = false;
+};
+
+} // namespace tallyglass

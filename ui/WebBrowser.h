@@ -1,0 +1,70 @@
+#pragma once
+
+// The embedded web browser behind the category browser, seen through a small interface. Its
+// engine lives in a module of its own, loaded on first use: the engine's libraries are large
+// enough that merely linking them would slow every start of the program down.
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QtPlugin>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tallyglass {
+
+class WebBrowser
+{
+public:
+    // What the browser tells its window. Called on the window's thread.
+    struct Events
+    {
+        // A page of the browser's own (not a frame inside one) is about to load.
+        std::function<void()> navigationStarting;
+        // The page has finished loading, well or not.
+        std::function<void()> loadFinished;
+        // The address under the mouse, empty when it leaves a link.
+        std::function<void(const QString &)> linkHovered;
+        std::function<void(bool)> canGoBackChanged;
+        std::function<void(bool)> canGoForwardChanged;
+    };
+
+    virtual ~WebBrowser() = default;
+
+    // The view to put in a window; owned by the browser.
+    virtual QWidget *widget() = 0;
+    // Starts loading; returns before the page has loaded. Only http, https and about:blank load.
+    virtual void load(const QUrl &url) = 0;
+    virtual void back() = 0;
+    virtual void forward() = 0;
+    virtual QUrl url() const = 0;
+    // The page's own title; empty when it has none.
+    virtual QString title() const = 0;
+    virtual bool isLoading() const = 0;
+    // How many loads have finished so far: a wait for one load watches it grow.
+    virtual quint64 finishedLoads() const = 0;
+    // The document's HTML as the engine serialises it, handed to `done` later on this thread.
+    virtual void toHtml(std::function<void(const QString &)> done) = 0;
+    virtual void runJavaScript(const QString &script) = 0;
+    // The addresses in the browser's history, oldest first.
+    virtual QList<QUrl> historyUrls() const = 0;
+};
+
+class WebBrowserFactory
+{
+public:
+    virtual ~WebBrowserFactory() = default;
+    virtual std::unique_ptr<WebBrowser> create(QWidget *parent, WebBrowser::Events events) = 0;
+};
+
+// The factory of the engine module, loaded on the first call; null when the module cannot be
+// found or loaded (`error` says why).
+WebBrowserFactory *webBrowserFactory(QString *error = nullptr);
+
+} // namespace tallyglass
+
+#define TallyglassWebBrowserFactory_iid "org.tallyglass.WebBrowserFactory/1"
+Q_DECLARE_INTERFACE(tallyglass::WebBrowserFactory, TallyglassWebBrowserFactory_iid)
