@@ -2,12 +2,15 @@
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
 //                    [--user-agent TEXT] [--save FILE]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
+//                    [--db PATH | --no-history]
 //
 // Picks the storefront, list and category through the same selectors and change chain as the
 // window, runs the analysis over real HTTP and prints the results grid on stdout: the header
 // row, then every data row, the 13 cells separated by tabs, with backslash, tab, carriage return
 // and line feed inside a cell written as \\, \t, \r and \n. Status texts and progress go to
-// stderr; Ctrl+C stops the run at its next test.
+// stderr; Ctrl+C stops the run at its next test. Every page read is also recorded in the run
+// history (--db PATH: another file; --no-history: nothing); a history that cannot be used is
+// told on stderr and changes nothing else.
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
 //
@@ -36,6 +39,7 @@
 #include "FileCommands.h"
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
+#include "HistoryCommand.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
@@ -146,6 +150,8 @@ struct Options
     bool all = false;
     QList<QStringList> conditions; // column, compare type, value
     QString filterSet;
+    QString db;             // the run history's file; none: the default place
+    bool noHistory = false; // record nothing
     QString save;
 };
 
@@ -182,6 +188,10 @@ const RunOption kRunOptions[] = {
      [](Options &o, const QStringList &v) { o.filterSet = v[0]; }},
     {u"--save", u"FILE", u"also write the rows printed to FILE: .tgp project file, .csv or .txt",
      [](Options &o, const QStringList &v) { o.save = v[0]; }},
+    {u"--db", u"PATH", u"record the run in this history file instead of the default one",
+     [](Options &o, const QStringList &v) { o.db = v[0]; }},
+    {u"--no-history", u"", u"record nothing in the run history",
+     [](Options &o, const QStringList &) { o.noHistory = true; }},
 };
 
 // Reads the arguments into `o`; on a wrong command line says what was wrong and returns false.
@@ -217,6 +227,10 @@ bool parse(const QStringList &args, Options &o)
         const QStringList values = args.mid(i + 1, valueCount);
         i += valueCount;
         option->apply(o, values);
+    }
+    if (!o.db.isNull() && o.db.isEmpty()) {
+        printError(QStringLiteral("--db needs a file name"));
+        return false;
     }
     if (o.site.isNull()) {
         printError(QStringLiteral("--site is missing"));
@@ -276,7 +290,7 @@ QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
-                          "[--filter-set FILE]\n           [--save FILE]");
+                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
 }
 
 QString runOptionsHelp()
@@ -369,6 +383,8 @@ int runRunCommand(const QStringList &args)
     options.domain = o.site;
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
+    CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex,
+                           [&host](const QString &message) { host.showWarning(message); });
     QString linkCategory; // the name a manual link's pages gave
     auto rows = [&grid] { return ProductTable::holdsData(grid) ? grid.rowCount() - 1 : 0; };
     auto showProgress = [&](const QString &category, int page) {
@@ -388,8 +404,10 @@ int runRunCommand(const QStringList &args)
             linkCategory = page.category;
         }
         showProgress(request.category, request.page);
+        history.pageRead(request, page);
         return page;
     });
+    history.finish(outcome);
     std::signal(SIGINT, SIG_DFL);
     progress.finish();
     setCurrentHost(nullptr);

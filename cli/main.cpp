@@ -6,6 +6,8 @@
 //                              (see RunCommand.cpp)
 //   tallyglass-cli open …      a project file, with others appended, printed as `run` prints
 //                              the grid (see FileCommands.cpp)
+//   tallyglass-cli history …   the recorded runs, what changed, a product's ranks
+//                              (see HistoryCommand.cpp)
 //   tallyglass-cli --help, --version
 //
 // Output is UTF-8 text with "\n" line ends on stdout; help and the version go to stdout too,
@@ -15,6 +17,7 @@
 #include "CategorySelector.h"
 #include "CliText.h"
 #include "FileCommands.h"
+#include "HistoryCommand.h"
 #include "RunCommand.h"
 #include "SelectionChain.h"
 
@@ -44,6 +47,7 @@ constexpr struct
         u"stderr names them"},
     {4, u"the storefront answered with a robot check; the run stopped there"},
     {5, u"no page held a product (a page layout this version does not read?)"},
+    {6, u"history: the run history's file cannot be used (stderr says why)"},
     {130, u"stopped by Ctrl+C"},
 };
 
@@ -123,6 +127,10 @@ const Command kCommands[] = {
      u"load a project file (.tgp), append others to it in order and print the\n"
      u"table as `run` does; --save also writes it as a project file, CSV or text",
      openOptionsHelp, runOpenCommand},
+    {u"history", historySynopsis,
+     u"the recorded runs, the changes of a category since its run before, a\n"
+     u"product's ranks, or deleting old runs; tab-separated lines on stdout",
+     historyOptionsHelp, runHistoryCommand},
 };
 
 QString usageLines()

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libcurl4-openssl-dev
   libqt6svg6 fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils appstream
+  libsqlite3-dev qt6-charts-dev
   xvfb xauth x11-apps imagemagick
 )
 

@@ -15,7 +15,7 @@ render() { # name width height
   "$tool" "ui/resources/$1.svg" "ui/pictures/$1@2x.png" $(($2 * 2)) $(($3 * 2))
 }
 mkdir -p ui/pictures
-for icon in close save open about help share start abort tallyglass; do
+for icon in close save open about help share start abort changes tallyglass; do
   render "$icon" 32 32
 done
 render browser 20 20

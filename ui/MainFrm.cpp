@@ -11,7 +11,9 @@
 #include "VersionFrm.h"
 #include "fetch.h"
 #include "GridHeader.h"
+#include "ChangesFrm.h"
 #include "GridModel.h"
+#include "HistoryService.h"
 #include "RibbonBar.h"
 
 #include <QCloseEvent>
@@ -101,6 +103,7 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QStri
     buildFilters();
     buildFileCommands();
     buildRowCommands();
+    buildHistoryCommands();
     m_contentViewport = new ClippingViewport(
         m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this);
     setCentralWidget(m_contentViewport);
@@ -147,6 +150,7 @@ void TMainForm::FormCreate()
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
+    readHistorySetting();
 }
 
 void TMainForm::FormActivate()
@@ -183,6 +187,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 TMainForm::~TMainForm()
 {
+    // The history window goes before the service it asks.
+    delete m_changesForm;
     // The view and model go before the grids they observe.
     delete DataGrid;
     DataGrid = nullptr;

@@ -4,6 +4,7 @@
 // bottom. Handlers keep the program's established names (SetDataGrid, FormResize, …).
 
 #include "AnalysisRun.h"
+#include "ChangesFrm.h"
 #include "ComboSelector.h"
 #include "FilterFrm.h"
 #include "ProductTable.h"
@@ -34,6 +35,8 @@ namespace tallyglass {
 class ClickableLabel;
 class FindBar;
 class GridModel;
+class HistoryService;
+class RunRecording;
 class GridView;
 class RibbonBar;
 class TAboutForm;
@@ -157,6 +160,16 @@ public:
     void ColAutoResizeMIClick();
     bool columnAutoResizing() const;
 
+    // Run history: the "Changes" window (ribbon and grid menu) and the recording switch.
+    void ChangesBtnClick();
+    void Changes1Click();
+    void RecordHistoryMIClick();
+    bool historyRecording() const;
+    // Where the history is kept; the default place unless a test names another file. Takes
+    // effect for the next run or "Changes".
+    void setHistoryDatabase(const QString &path);
+    TChangesForm *changesForm() const { return m_changesForm; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -179,6 +192,13 @@ private:
     void showGridMenu(const QPoint &pos);
     void buildFileCommands();
     void buildRowCommands();
+    void buildHistoryCommands();
+    void readHistorySetting();
+    HistoryService &historyService();
+    void openChanges(const QString &category, const QString &productId);
+    void historyFailed(const QString &message);
+    void showPendingHistoryWarning();
+    void historyRunEnded();
     void showMakerCommands();
     void layoutContent();
 
@@ -250,6 +270,17 @@ private:
     // regions are cut off at the edge instead of sliding over each other.
     QWidget *m_content = nullptr;
     QWidget *m_contentViewport = nullptr;
+
+    // Run history.
+    QToolButton *ChangesBtn = nullptr;
+    QMenu *HistoryMenu = nullptr;
+    QAction *RecordHistoryMI = nullptr;
+    QAction *Changes1 = nullptr;
+    QString m_historyPath;
+    std::unique_ptr<HistoryService> m_history;
+    QPointer<TChangesForm> m_changesForm;
+    RunRecording *m_recording = nullptr; // the run going on, while there is one
+    QString m_pendingHistoryWarning;     // told once the run is over
 
     QString m_executablePath;
     QString m_makerHost;

@@ -3,8 +3,11 @@
 #include "MainFrm.h"
 
 #include "AnalysisRun.h"
+#include "CategoryItem.h"
 #include "Extractor.h"
+#include "HistoryService.h"
 #include "ProgramValues.h"
+#include "RunRecording.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +34,11 @@ void TMainForm::GoBtnClick()
     choices.subCategoryItem = m_subCategorySelector->selectedItem();
     choices.allCategories = AllCatsCB->isChecked();
     choices.linkText = CatLinkEdit->text();
+    RunRecording recording(historyRecording() ? &historyService() : nullptr,
+                           AmazonSiteCB->currentText(),
+                           CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
+                           choices.siteIndex);
+    m_recording = &recording;
     try {
         m_lastRun = runAnalysis(choices, m_host, [this](const PageRequest &request) {
             return ExtractAmazonItems(request);
@@ -42,6 +50,9 @@ void TMainForm::GoBtnClick()
         m_lastRun.status = RunStatus::DoneWithErrors;
         m_host.showWarning(QString::fromLocal8Bit(e.what()));
     }
+    recording.finish(m_lastRun);
+    m_recording = nullptr;
+    historyRunEnded();
 }
 
 void TMainForm::AbortBtnClick()
@@ -58,6 +69,8 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);
+    if (m_recording)
+        m_recording->pageRead(request, page);
     return page;
 }
 

@@ -84,8 +84,9 @@ std::unique_ptr<LoopbackServer> storefront()
     });
 }
 
+// Nothing of these runs goes to the user's run history.
 const QStringList booksRun{S("run"), S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
-                           S("--category"), S("Books")};
+                           S("--category"), S("Books"), S("--no-history")};
 
 // A small results table: products `first`…`last`; product 2's title holds a tab.
 StringGrid table(int first, int last)

@@ -193,7 +193,8 @@ private Q_SLOTS:
                                QStringLiteral("Search Google"), QStringLiteral("Google keyword tool"),
                                QStringLiteral("-"), QStringLiteral("Delete selected row(s)"),
                                QStringLiteral("-"), QStringLiteral("Reset column widths"),
-                               QStringLiteral("Column auto-resizing")}));
+                               QStringLiteral("Column auto-resizing"), QStringLiteral("-"),
+                               QStringLiteral("Changes")}));
         auto *autoResize = m_form->findChild<QAction *>(QStringLiteral("ColAutoResizeMI"));
         QVERIFY(autoResize->isCheckable() && autoResize->isChecked());
     }
