@@ -26,11 +26,11 @@ void TMainForm::buildFilters()
 
     const auto &menus = quickFilterMenus();
     for (int m = 0; m < quickFilterMenuCount; ++m) {
-        const QuickFilterMenu &spec = menus[size_t(m)];
+        const QuickFilterMenu &quick = menus[size_t(m)];
         auto *menu = new CheckMenu(this);
-        menu->setObjectName(spec.name);
-        for (int item = 0; item < spec.thresholds.size(); ++item) {
-            QAction *action = menu->addAction(spec.caption(item));
+        menu->setObjectName(quick.name);
+        for (int item = 0; item < quick.thresholds.size(); ++item) {
+            QAction *action = menu->addAction(quick.caption(item));
             action->setCheckable(true);
             connect(action, &QAction::triggered, this, [this, menu, item](bool checked) {
                 GridPMCheckClick(menu, item, checked);

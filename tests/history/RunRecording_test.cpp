@@ -27,9 +27,9 @@ TEST(RunRecording, StoresTheGridRowAsShown)
     AmazonItemURL = QStringLiteral("/dp/");
     AmazonReviewsURL = QStringLiteral("/product-reviews/");
     const ListPageFixture &fixture = ListPageFixture::instance();
-    ProductSpec spec = ProductSpec::numbered(7);
-    spec.rank = QStringLiteral("007.");
-    const ListPage read = readListPage(fixture.page(fixture.product(spec)), QStringLiteral("Books"),
+    ProductSpec seven = ProductSpec::numbered(7);
+    seven.rank = QStringLiteral("007.");
+    const ListPage read = readListPage(fixture.page(fixture.product(seven)), QStringLiteral("Books"),
                                        QStringLiteral("amazon.com"), QStringLiteral("."));
     ASSERT_EQ(read.rows.size(), 1u);
     const StoredRow r = storedRow(read.rows.front());
