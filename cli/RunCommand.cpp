@@ -300,6 +300,9 @@ QString runOptionsHelp()
         QString left = QString::fromUtf16(o.name);
         if (*o.valueName)
             left += u' ' + QString::fromUtf16(o.valueName);
+        // A long option line puts its help on the next line, under the others.
+        if (left.size() >= 20)
+            left += u'\n' + QString(22, u' ');
         out += QStringLiteral("  ") + left.leftJustified(20) + QString::fromUtf16(o.help) + u'\n';
     }
     return out;
