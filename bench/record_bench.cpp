@@ -1,5 +1,5 @@
-// Saving and loading project files of product rows, next to writing and reading the same number
-// of bytes with plain file calls (the floor). Row counts go up tenfold to the most a project file
+// Saving and loading project files of product rows, and exporting them as CSV, next to writing
+// and reading the same number of bytes with plain file calls (the floor). Row counts go up tenfold to the most a project file
 // holds (65,535 products and the header row), so the ratio of the two shows any step that is not
 // linear; 10,000 rows are timed as well.
 
@@ -7,6 +7,7 @@
 #include "ListPageFixture.h"
 #include "ProductTable.h"
 #include "RecordFile.h"
+#include "TextExport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,8 @@ struct Fixture
     QString path;
     QString plainPath;
     QByteArray bytes; // the file, as the floor writes and reads it
+    QString csvPath;
+    QByteArray csv;   // the CSV export, as its floor writes it
 
     explicit Fixture(int products) : grid(productGrid(products))
     {
@@ -76,6 +79,8 @@ struct Fixture
         if (!f.open(QIODevice::ReadOnly))
             std::abort();
         bytes = f.readAll();
+        csvPath = dir.filePath(QStringLiteral("table.csv"));
+        csv = exportText(grid);
     }
 };
 
@@ -153,6 +158,43 @@ void BM_LoadFloor(benchmark::State &state)
     setBytes(state, f);
 }
 
+void setCsvBytes(benchmark::State &state, const Fixture &f)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.csv.size());
+    state.counters["file_MB"] = double(f.csv.size()) / (1 << 20);
+}
+
+// The whole export: building the lines, then the write through a temporary file and a rename.
+void BM_ExportCsv(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    for (auto _ : state) {
+        if (!saveTextExport(f.grid, f.csvPath).ok())
+            state.SkipWithError("export failed");
+    }
+    setCsvBytes(state, f);
+}
+
+void BM_ExportCsvFloor(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    for (auto _ : state)
+        plainWrite(f.plainPath, f.csv);
+    setCsvBytes(state, f);
+}
+
+void BM_ExportCsvFloorSynced(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    for (auto _ : state) {
+        QFile file(f.plainPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(f.csv) != f.csv.size() || !file.flush()
+            || ::fsync(file.handle()) != 0)
+            std::abort();
+    }
+    setCsvBytes(state, f);
+}
+
 constexpr int smallRows = 6553;
 constexpr int largeRows = 65535;
 
@@ -162,6 +204,9 @@ BENCHMARK(BM_SaveFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchm
 BENCHMARK(BM_SaveFloorSynced)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCsv)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCsvFloor)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCsvFloorSynced)->Arg(smallRows)->Arg(10000)->Arg(largeRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Ten times the rows against one: both sizes in the same iteration, so the machine's state is
 // shared. Linear gives about 10.
@@ -170,7 +215,7 @@ void BM_ScalingTenfold(benchmark::State &state)
     Fixture small(smallRows);
     Fixture large(largeRows);
     using Clock = std::chrono::steady_clock;
-    Clock::duration saveSmall{}, saveLarge{}, loadSmall{}, loadLarge{};
+    Clock::duration saveSmall{}, saveLarge{}, loadSmall{}, loadLarge{}, csvSmall{}, csvLarge{};
     for (auto _ : state) {
         auto t0 = Clock::now();
         saveRecordFile(small.grid, small.path);
@@ -187,6 +232,12 @@ void BM_ScalingTenfold(benchmark::State &state)
             loadRecordFile(large.path, g);
         }
         auto t4 = Clock::now();
+        saveTextExport(small.grid, small.csvPath);
+        auto t5 = Clock::now();
+        saveTextExport(large.grid, large.csvPath);
+        auto t6 = Clock::now();
+        csvSmall += t5 - t4;
+        csvLarge += t6 - t5;
         saveSmall += t1 - t0;
         saveLarge += t2 - t1;
         loadSmall += t3 - t2;
@@ -194,6 +245,7 @@ void BM_ScalingTenfold(benchmark::State &state)
     }
     state.counters["save_ratio"] = double(saveLarge.count()) / double(saveSmall.count());
     state.counters["load_ratio"] = double(loadLarge.count()) / double(loadSmall.count());
+    state.counters["csv_ratio"] = double(csvLarge.count()) / double(csvSmall.count());
 }
 BENCHMARK(BM_ScalingTenfold)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

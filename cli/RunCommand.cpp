@@ -1,6 +1,6 @@
 // tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--user-agent TEXT]
+//                    [--user-agent TEXT] [--save FILE]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //                    [--db PATH | --no-history]
 //
@@ -19,9 +19,15 @@
 // file's rows come first. After the run the list is applied as in the window, and the rows it
 // hides are not printed.
 //
-// Exit codes: 0 done, 2 bad command line or refused choices, 3 pages could not be read (the
-// warning lists them), 4 the storefront answered with a robot check, 5 no page held a product,
-// 130 stopped by Ctrl+C. The rows read before any of these are printed all the same.
+// --save writes the rows present after the run (and after the filters) to FILE as well, as a
+// project file, CSV or text by its extension (.tgp, .csv, .txt); any other extension is refused
+// before anything is fetched. A save that fails gives exit code 1 (the results are printed all
+// the same).
+//
+// Exit codes: 0 done, 1 --save could not write its file, 2 bad command line or refused choices,
+// 3 pages could not be read (the warning lists them), 4 the storefront answered with a robot
+// check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of these are
+// printed all the same.
 
 #include "RunCommand.h"
 
@@ -30,6 +36,7 @@
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
+#include "FileCommands.h"
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
 #include "HistoryCommand.h"
@@ -52,6 +59,7 @@ namespace tallyglass {
 namespace {
 
 constexpr int kExitOk = 0;
+constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitPagesFailed = 3;
 constexpr int kExitRobotCheck = 4;
@@ -107,39 +115,6 @@ private:
     ProgressLine &m_progress;
 };
 
-QString escapeCell(const QString &cell)
-{
-    QString out;
-    out.reserve(cell.size());
-    for (const QChar c : cell) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-QByteArray gridText(const StringGrid &grid)
-{
-    // A grid without products keeps one blank row for the first of them; that row is no data
-    // and must not reach a script as an empty product.
-    const int rows = ProductTable::holdsData(grid) ? grid.rowCount() : 1;
-    QString out;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < grid.colCount(); ++c) {
-            if (c > 0)
-                out += u'\t';
-            out += escapeCell(grid.cell(c, r));
-        }
-        out += u'\n';
-    }
-    return out.toUtf8();
-}
-
 int findCaption(const CategorySelector &selector, const QString &caption)
 {
     for (int i = 0; i < selector.count(); ++i) {
@@ -177,6 +152,7 @@ struct Options
     QString filterSet;
     QString db;             // the run history's file; none: the default place
     bool noHistory = false; // record nothing
+    QString save;
 };
 
 // The options of `run`. A new option is one row: its name, the name of its value (empty for a
@@ -210,6 +186,8 @@ const RunOption kRunOptions[] = {
      [](Options &o, const QStringList &v) { o.conditions.append(v); }, true},
     {u"--filter-set", u"FILE", u"start the conditions with the rows of a filter-set file (.tgpf)",
      [](Options &o, const QStringList &v) { o.filterSet = v[0]; }},
+    {u"--save", u"FILE", u"also write the rows printed to FILE: .tgp project file, .csv or .txt",
+     [](Options &o, const QStringList &v) { o.save = v[0]; }},
     {u"--db", u"PATH", u"record the run in this history file instead of the default one",
      [](Options &o, const QStringList &v) { o.db = v[0]; }},
     {u"--no-history", u"", u"record nothing in the run history",
@@ -312,7 +290,7 @@ QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
-                          "[--filter-set FILE]\n           [--db PATH | --no-history]");
+                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
 }
 
 QString runOptionsHelp()
@@ -322,6 +300,9 @@ QString runOptionsHelp()
         QString left = QString::fromUtf16(o.name);
         if (*o.valueName)
             left += u' ' + QString::fromUtf16(o.valueName);
+        // A long option line puts its help on the next line, under the others.
+        if (left.size() >= 20)
+            left += u'\n' + QString(22, u' ');
         out += QStringLiteral("  ") + left.leftJustified(20) + QString::fromUtf16(o.help) + u'\n';
     }
     return out;
@@ -336,7 +317,7 @@ int runRunCommand(const QStringList &args)
     // The filters are checked before anything is fetched.
     StringGrid conditionList;
     if (const QString error = buildConditionList(o, conditionList); !error.isEmpty()) {
-        writeErr(QStringLiteral("tallyglass-cli: ") + error + u'\n');
+        printError(error);
         return kExitRefused;
     }
     const bool filtered = !o.conditions.isEmpty() || !o.filterSet.isNull();
@@ -350,6 +331,10 @@ int runRunCommand(const QStringList &args)
         printError(message);
         return kExitRefused;
     };
+    if (!o.save.isNull()) {
+        if (const QString error = saveTargetError(o.save); !error.isEmpty())
+            return refuse(error);
+    }
     if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
         return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
@@ -437,6 +422,8 @@ int runRunCommand(const QStringList &args)
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
         return refuse(QStringLiteral("could not write the results to standard output"));
+    if (!o.save.isNull() && !saveGridAs(grid, o.save))
+        return kExitWriteFailed;
     if (outcome.status == RunStatus::Aborted)
         return kExitInterrupted; // only Ctrl+C raises the stop flag here
     if (outcome.robotCheck)

@@ -4,6 +4,8 @@
 //                              filled the way the main window's selectors are filled
 //   tallyglass-cli run …       the analysis run over real HTTP, the results grid on stdout
 //                              (see RunCommand.cpp)
+//   tallyglass-cli open …      a project file, with others appended, printed as `run` prints
+//                              the grid (see FileCommands.cpp)
 //   tallyglass-cli history …   the recorded runs, what changed, a product's ranks
 //                              (see HistoryCommand.cpp)
 //   tallyglass-cli --help, --version
@@ -14,6 +16,7 @@
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "CliText.h"
+#include "FileCommands.h"
 #include "HistoryCommand.h"
 #include "RunCommand.h"
 #include "SelectionChain.h"
@@ -38,7 +41,7 @@ constexpr struct
     const char16_t *meaning;
 } kExitCodes[] = {
     {0, u"done: every page was read"},
-    {1, u"the output could not be written"},
+    {1, u"the output could not be written (standard output, or the file of --save)"},
     {2, u"bad command line or refused choices (the message says which; nothing was fetched)"},
     {3, u"pages could not be read (an error status, no answer, no connection);\n"
         u"stderr names them"},
@@ -120,6 +123,10 @@ const Command kCommands[] = {
      u"results grid: one product a line, cells separated by tabs (\\\\, \\t, \\r, \\n\n"
      u"inside a cell); status and progress go to stderr; Ctrl+C stops the run",
      runOptionsHelp, runRunCommand},
+    {u"open", openSynopsis,
+     u"load a project file (.tgp), append others to it in order and print the\n"
+     u"table as `run` does; --save also writes it as a project file, CSV or text",
+     openOptionsHelp, runOpenCommand},
     {u"history", historySynopsis,
      u"the recorded runs, the changes of a category since its run before, a\n"
      u"product's ranks, or deleting old runs; tab-separated lines on stdout",

@@ -164,7 +164,7 @@ QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return defaultValue;
     const Contents contents = parse(f.readAll());
     bool inSection = false;

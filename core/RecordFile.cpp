@@ -1211,12 +1211,8 @@ RecordResult aboutFile(const char *verb, const QString &path, const RecordResult
 
 } // namespace
 
-RecordResult saveRecordFile(const StringGrid &grid, const QString &path)
+RecordResult writeFileAtomically(const QString &path, QByteArrayView bytes)
 {
-    QByteArray bytes;
-    const RecordResult built = writeGrid(grid, bytes);
-    if (!built.ok())
-        return aboutFile("save", path, built);
     QSaveFile file(path);
     // Unbuffered: a buffered write that fails when it is flushed at commit() goes unnoticed by
     // commit() and loses the system's reason. Unbuffered, a full disk or a size limit shows as
@@ -1238,6 +1234,15 @@ RecordResult saveRecordFile(const StringGrid &grid, const QString &path)
     if (!file.commit())
         return aboutFile("save", path, {file.errorString()});
     return {};
+}
+
+RecordResult saveRecordFile(const StringGrid &grid, const QString &path)
+{
+    QByteArray bytes;
+    const RecordResult built = writeGrid(grid, bytes);
+    if (!built.ok())
+        return aboutFile("save", path, built);
+    return writeFileAtomically(path, bytes);
 }
 
 RecordResult readRecordFileBytes(const QString &path, QByteArray &bytes)

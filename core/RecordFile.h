@@ -190,6 +190,9 @@ struct PrefixRead
 PrefixRead readGridPrefix(QByteArrayView bytes, StringGrid &grid);
 
 // Files. Messages name the file.
+// Writes `bytes` through a temporary file and a rename: a failed write leaves any file already
+// there untouched and gives the system's reason ("Cannot save <file>: <reason>").
+RecordResult writeFileAtomically(const QString &path, QByteArrayView bytes);
 // Builds the whole file, then writes it through a temporary file and a rename: a failed write
 // leaves any file already there untouched and gives the system's reason.
 RecordResult saveRecordFile(const StringGrid &grid, const QString &path);

@@ -13,6 +13,11 @@ export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---no-sandbox --disable-gpu}"
 # Tests reach their loopback servers directly; a proxy from the environment must not interfere.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+# The tests' runs, histories and journals stay out of the user's own folders.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+export XDG_DATA_HOME="$test_home/data" XDG_STATE_HOME="$test_home/state" \
+  XDG_CONFIG_HOME="$test_home/config"
 
 echo "== Build (build/)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYGLASS_WERROR=ON >/dev/null

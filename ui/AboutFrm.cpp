@@ -25,8 +25,10 @@ const char creditsText[] =
     "<p style=\"margin:4px 0 0 0\">Built with "
     "<a href=\"https://www.qt.io/\">Qt 6</a> (Core, Gui, Widgets, Network, WebEngine; "
     "LGPL&nbsp;3.0), whose web engine embeds "
-    "<a href=\"https://www.chromium.org/\">Chromium</a> (BSD-style licences), and "
-    "<a href=\"https://curl.se/libcurl/\">libcurl</a> (curl licence, MIT-style).</p>";
+    "<a href=\"https://www.chromium.org/\">Chromium</a> (BSD-style licences), "
+    "<a href=\"https://www.qt.io/\">Qt Charts</a> (GPL&nbsp;3.0), "
+    "<a href=\"https://curl.se/libcurl/\">libcurl</a> (curl licence, MIT-style) and "
+    "<a href=\"https://sqlite.org/\">SQLite</a> (public domain).</p>";
 
 const char iconCreditsText[] =
     "<p style=\"margin:0\">The program's icons, logo and pictures were drawn for Tallyglass and "

@@ -68,6 +68,8 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         g.setColorAt(0, selectionFrom);
         g.setColorAt(1, selectionTo);
         painter->fillRect(opt.rect, g);
+    } else if (!m_highlight.isEmpty() && opt.text.contains(m_highlight, m_highlightCase)) {
+        painter->fillRect(opt.rect, findHighlight);
     } else if (opt.features & QStyleOptionViewItem::Alternate) {
         painter->fillRect(opt.rect, opt.palette.brush(QPalette::AlternateBase));
     } else {

@@ -18,11 +18,21 @@ public:
     // Where the link text of a cell is drawn, or an empty rectangle for a cell without a link.
     QRect linkRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // Cells whose shown text contains `text` are painted with the find bar's highlight.
+    void setHighlight(const QString &text, bool matchCase)
+    {
+        m_highlight = text;
+        m_highlightCase = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
 private:
     QRect textRect(const QStyleOptionViewItem &option) const;
+
+    QString m_highlight;
+    Qt::CaseSensitivity m_highlightCase = Qt::CaseInsensitive;
 };
 
 } // namespace tallyglass

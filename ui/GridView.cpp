@@ -5,6 +5,8 @@
 #include "GridModel.h"
 #include "UiColours.h"
 
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
@@ -82,6 +84,53 @@ QRect GridView::linkRectAt(const QModelIndex &index) const
     initViewItemOption(&opt);
     opt.rect = visualRect(index);
     return m_delegate->linkRect(opt, index);
+}
+
+GridSelection GridView::gridSelection() const
+{
+    GridSelection out;
+    if (!m_model || !selectionModel())
+        return out;
+    const int first = m_model->grid().fixedRows();
+    const QModelIndex current = selectionModel()->currentIndex();
+    for (const QItemSelectionRange &r : selectionModel()->selection()) {
+        const CellRange range{r.left(), r.top() + first, r.right(), r.bottom() + first};
+        out.ranges.append(range);
+        if (current.isValid() && r.contains(current))
+            out.current = range;
+    }
+    if (out.current.isEmpty() && current.isValid())
+        out.current = {current.column(), current.row() + first, current.column(), current.row() + first};
+    return out;
+}
+
+void GridView::selectGridCell(const CellPos &pos)
+{
+    if (!m_model || !pos.isValid())
+        return;
+    const QModelIndex index = m_model->index(m_model->modelRow(pos.row), pos.col);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void GridView::setHighlight(const QString &text, bool matchCase)
+{
+    m_delegate->setHighlight(text, matchCase);
+    viewport()->update();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    // The view's own copy takes only the current cell; the program's copies the selection.
+    if (event->matches(QKeySequence::Copy)
+        || (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier))) {
+        event->accept();
+        Q_EMIT copyRequested();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void GridView::mousePressEvent(QMouseEvent *event)

@@ -105,6 +105,8 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QStri
     buildStatusBar();
     buildGridMenu();
     buildFilters();
+    buildFileCommands();
+    buildRowCommands();
     buildHistoryCommands();
     m_contentViewport = new ClippingViewport(
         m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this);

@@ -33,6 +33,7 @@ class QToolButton;
 namespace tallyglass {
 
 class ClickableLabel;
+class FindBar;
 class GridChangeWatcher;
 class GridModel;
 class HistoryService;
@@ -134,6 +135,28 @@ public:
     void ClearFilterBtnClick();
     void DataFiltersBtn1Click();
 
+    // Project files and text exports (MainFrmFiles.cpp). SaveValues takes the file type text
+    // "tgp", "csv" or "txt".
+    void SavetoProjectfile1Click();
+    void SavetoCSV1Click();
+    void SavetoTXT1Click();
+    void SaveValues(const QString &filetype);
+    void LoadProjectFileMIClick();
+    void AppendProjectFileMIClick();
+
+    // Row commands on the grid's selection, the find bar and the data "Clear"
+    // (MainFrmRows.cpp). Ctrl+C in the grid runs CopySelectedData.
+    void Copyselecteditems1Click();
+    void CopySelectedData();
+    void Copyselectedproductlinks1Click();
+    void Copyselectedreviewlinks1Click();
+    void SearchGoogleforselectedproduct1Click();
+    void Googlekeywordtool1Click();
+    void MenuItem1Click();
+    void FindBtnClick();
+    void ClearBtnClick();
+    FindBar *findBar() const { return DataFindBar; }
+
     // The recovery journal of the results grid: offers back the rows of a session that did not
     // end normally (through the host's question), then follows the grid in the file at `path`.
     // Call once, after the window is shown.
@@ -181,6 +204,8 @@ private:
     // condition list was applied or cleared.
     void filtersApplied();
     void showGridMenu(const QPoint &pos);
+    void buildFileCommands();
+    void buildRowCommands();
     void buildHistoryCommands();
     void readHistorySetting();
     HistoryService &historyService();
@@ -246,6 +271,7 @@ private:
     std::unique_ptr<RecoveryJournal> m_journal;
     bool m_closingForSignal = false;
 
+    FindBar *DataFindBar = nullptr;
     QMenu *GridPopup = nullptr;
     QAction *ColAutoResizeMI = nullptr;
 

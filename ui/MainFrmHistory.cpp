@@ -44,7 +44,7 @@ void TMainForm::buildHistoryCommands()
     RecordHistoryMI->setChecked(true);
     // The action flips its own tick; the handler stores the choice.
     connect(RecordHistoryMI, &QAction::triggered, this, &TMainForm::RecordHistoryMIClick);
-    ChangesBtn = group->addLargeButton(QStringLiteral("ChangesBtn"), QStringLiteral("Cha&nges"),
+    ChangesBtn = group->addLargeButton(QStringLiteral("ChangesBtn"), QStringLiteral("Chang&es"),
                                        programIcon(QStringLiteral("changes")), HistoryMenu);
     // A click opens the window; the arrow opens the menu with the recording switch.
     ChangesBtn->setPopupMode(QToolButton::MenuButtonPopup);

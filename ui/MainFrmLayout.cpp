@@ -55,13 +55,6 @@ QPushButton *makeButton(QWidget *parent, const QString &objectName, const QStrin
     return b;
 }
 
-// Commands whose handlers come with the project files, the row commands and the filter
-// editor; until then they are visibly unavailable.
-void notYetBound(QWidget *w)
-{
-    w->setEnabled(false);
-}
-
 } // namespace
 
 void TMainForm::buildRibbon()
@@ -137,9 +130,6 @@ void TMainForm::buildRibbon()
     connect(FacebookImage, &ClickableLabel::clicked, this, &TMainForm::FacebookImageClick);
     connect(TwitterImage, &ClickableLabel::clicked, this, &TMainForm::TwitterImageClick);
     connect(TopLogo, &ClickableLabel::clicked, this, &TMainForm::AdvOfficeImage1Click);
-
-    for (QWidget *w : {static_cast<QWidget *>(SaveBtn), static_cast<QWidget *>(OpenBtn)})
-        notYetBound(w);
 }
 
 void TMainForm::showMakerCommands()
@@ -308,8 +298,6 @@ QWidget *TMainForm::buildButtonBar()
     DataClearBtn->setToolTip(QStringLiteral("Clear all data"));
     for (QPushButton *b : {DataFindBtn, DataClearBtn, DataFiltersBtn, DataClearFiltersBtn})
         row->addWidget(b);
-    for (QPushButton *b : {DataFindBtn, DataClearBtn})
-        notYetBound(b);
     return Panel3;
 }
 
@@ -349,15 +337,15 @@ void TMainForm::buildGridMenu()
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    // Row commands arrive with their own handlers; until then they are visibly unavailable.
-    add("Copyselecteditems1", QStringLiteral("Copy selected items"))->setEnabled(false);
-    add("Copyselectedproductlinks1", QStringLiteral("Copy selected product links"))->setEnabled(false);
-    add("Copyselectedreviewlinks1", QStringLiteral("Copy selected review links"))->setEnabled(false);
+    // The row commands are bound in MainFrmRows.cpp.
+    add("Copyselecteditems1", QStringLiteral("Copy selected items"));
+    add("Copyselectedproductlinks1", QStringLiteral("Copy selected product links"));
+    add("Copyselectedreviewlinks1", QStringLiteral("Copy selected review links"));
     GridPopup->addSeparator();
-    add("SearchGoogleforselectedproduct1", QStringLiteral("Search Google"))->setEnabled(false);
-    add("Googlekeywordtool1", QStringLiteral("Google keyword tool"))->setEnabled(false);
+    add("SearchGoogleforselectedproduct1", QStringLiteral("Search Google"));
+    add("Googlekeywordtool1", QStringLiteral("Google keyword tool"));
     GridPopup->addSeparator();
-    add("MenuItem1", QStringLiteral("Delete selected row(s)"))->setEnabled(false);
+    add("MenuItem1", QStringLiteral("Delete selected row(s)"));
     GridPopup->addSeparator();
     connect(add("Resetcolumnwidths1", QStringLiteral("Reset column widths")), &QAction::triggered,
             this, &TMainForm::Resetcolumnwidths1Click);

@@ -78,12 +78,12 @@ private Q_SLOTS:
             const char *caption;
             bool enabled;
         } rows[] = {
-            {"CloseBtn", "Close", true},        {"SaveBtn", "Save", false},
-            {"OpenBtn", "Open", false},         {"AboutBtn", "About", true},
+            {"CloseBtn", "Close", true},        {"SaveBtn", "Save", true},
+            {"OpenBtn", "Open", true},          {"AboutBtn", "About", true},
             {"HelpBtn", "Help", true},          {"FacebookBtn", "Facebook", true},
             {"GoBtn", "Start", true},           {"AbortBtn", "Abort", false},
             {"ViewCategoriesBtn", "Categories", true}, {"ClearCatsBtn", "Clear", true},
-            {"DataFindBtn", "Find", false},     {"DataClearBtn", "Clear", false},
+            {"DataFindBtn", "Find", true},      {"DataClearBtn", "Clear", true},
             {"DataFiltersBtn", "Filters", true}, {"DataClearFiltersBtn", "Clear", true},
         };
         for (const auto &r : rows)

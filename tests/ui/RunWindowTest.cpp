@@ -5,17 +5,21 @@
 
 #include "MainFrm.h"
 
+#include "GridView.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
+#include "RecordFile.h"
 #include "fetch.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,6 +303,49 @@ private Q_SLOTS:
             QCOMPARE(grid.cell(product::Rank, row), QString::number(row));
         QCOMPARE(grid.cell(product::SalePrice, 1), QStringLiteral("59.99"));
         QCOMPARE(grid.cell(product::Category, 1), QStringLiteral("Books"));
+    }
+
+    // Commands run from the window's events in the middle of a page act on the rows so far: a
+    // save holds the products read before it, and a Clear is not undone by the rest of the page.
+    void saveAndClearInTheMiddleOfAPage()
+    {
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        const QString file = m_dir.filePath(QStringLiteral("midrun.tgp"));
+        m_form->host().setFileAnswerer([&file](const QString &, const QString &, const QString &,
+                                               const QString &, const QString &) { return file; });
+        m_form->host().setModalAnswerer([this](const QString &kind, const QString &text) {
+            m_asked << kind + QStringLiteral(": ") + text;
+            return true;
+        });
+        // Product 5 is the first of page 3. Once its row is in, the next event handling (before
+        // product 6 is read) saves and clears through the window's own commands.
+        StringGrid &grid = m_form->dataGrid();
+        int rowsAtSave = 0;
+        bool posted = false;
+        const auto connection = connect(m_form->gridView()->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (posted || grid.rowCount() != 1 + 5)
+                return;
+            posted = true;
+            QTimer::singleShot(0, this, [&] {
+                rowsAtSave = grid.rowCount();
+                m_form->findChild<QAction *>(QStringLiteral("SavetoProjectfile1"))->trigger();
+                QTest::mouseClick(find<QPushButton>("DataClearBtn"), Qt::LeftButton);
+            });
+        });
+        QCOMPARE(clickStart().size(), size_t(5));
+        disconnect(connection);
+        verifyIdleAfterRun();
+        QCOMPARE(rowsAtSave, 1 + 5);
+        QCOMPARE(m_asked, QStringList{QStringLiteral("question: Clear all data?")});
+
+        StringGrid saved;
+        QVERIFY(loadRecordFile(file, saved).ok());
+        QCOMPARE(saved.rowCount(), 1 + 5);
+        QCOMPARE(saved.cell(product::Rank, 5), QStringLiteral("5"));
+        // The rest of page 3 and pages 4 and 5, from row 1 of the cleared grid.
+        QCOMPARE(grid.rowCount(), 1 + 5);
+        for (int row = 1; row <= 5; ++row)
+            QCOMPARE(grid.cell(product::Rank, row), QString::number(5 + row));
     }
 
     // The settings file's UserAgent is the first attempt's identity; one that could add

@@ -1,0 +1,155 @@
+#include "TextExport.h"
+
+#include "CategoryItem.h"
+#include "ProgramValues.h"
+#include "ProductTable.h"
+#include "header.h"
+
+namespace tallyglass {
+
+namespace {
+
+// The text of the link in a cell: what follows its first ">" up to the next "<"; empty for a
+// cell without a link (a plain "NA", say).
+QStringView linkText(QStringView cell)
+{
+    const qsizetype gt = cell.indexOf(u'>');
+    if (gt < 0)
+        return {};
+    const qsizetype lt = cell.indexOf(u'<', gt + 1);
+    if (lt < 0)
+        return {};
+    return QStringView(cell).sliced(gt + 1, lt - gt - 1);
+}
+
+// One field wrapped in double quotes, with a comma before it unless it begins its line; `rest`
+// follows `field` inside the same quotes.
+void appendField(QString &out, QStringView field, QStringView rest = {}, bool first = false)
+{
+    if (!first)
+        out += u',';
+    out += u'"';
+    for (const QStringView part : {field, rest}) {
+        if (!part.contains(u'"')) {
+            out += part;
+            continue;
+        }
+        // Doubled, so that another program reads a field with a double quote in it whole.
+        for (const QChar c : part) {
+            if (c == u'"')
+                out += u'"';
+            out += c;
+        }
+    }
+    out += u'"';
+}
+
+// Whether `text`, with A-Z lower-cased, contains `lower` (all lower case).
+bool containsLowered(QStringView text, QStringView lower)
+{
+    const qsizetype n = lower.size();
+    for (qsizetype at = 0; at + n <= text.size(); ++at) {
+        qsizetype i = 0;
+        while (i < n) {
+            char16_t c = text[at + i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != lower[i].unicode())
+                break;
+            ++i;
+        }
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
+// The address inside a cell's link: the text between its first and second double quote.
+QStringView linkAddress(QStringView cell)
+{
+    const qsizetype open = cell.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : cell.indexOf(u'"', open + 1);
+    return close < 0 ? QStringView() : cell.sliced(open + 1, close - open - 1);
+}
+
+bool hasLineBreak(QStringView s)
+{
+    return s.contains(u'\r') || s.contains(u'\n');
+}
+
+} // namespace
+
+QString exportHost(const QString &productIdCell)
+{
+    const QStringList domains = StorefrontDomains();
+    return containsLowered(linkAddress(productIdCell), domains[0]) ? domains[0] : domains[1];
+}
+
+QByteArray exportText(const StringGrid &grid)
+{
+    static const QStringList fieldNames{
+        QStringLiteral("Product Link"), QStringLiteral("Rank"),       QStringLiteral("Category"),
+        QStringLiteral("Product ID"),   QStringLiteral("Title"),      QStringLiteral("Top 100"),
+        QStringLiteral("List Price"),   QStringLiteral("Sale Price"), QStringLiteral("Savings"),
+        QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
+        QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
+    };
+    // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
+    QByteArray out;
+    out.reserve(qsizetype(grid.rowCount()) * 240);
+    QString line;
+    line.reserve(1024);
+    for (const QString &name : fieldNames)
+        appendField(line, name, {}, &name == &fieldNames.front());
+    line += QStringLiteral("\r\n");
+    out += line.toUtf8();
+
+    const QStringList domains = StorefrontDomains();
+    const QString itemLinks[] = {QStringLiteral("http://www.") + domains[0] + AmazonItemURL,
+                                 QStringLiteral("http://www.") + domains[1] + AmazonItemURL};
+    const QString reviewLinks[] = {QStringLiteral("http://www.") + domains[0] + AmazonReviewsURL,
+                                   QStringLiteral("http://www.") + domains[1] + AmazonReviewsURL};
+    const int cols = grid.colCount();
+    QString idClean;
+    QString titleClean;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QList<QString> &cells = grid.rowCells(r);
+        auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
+        const QStringView idCell = cell(product::ProductId);
+        const int site = containsLowered(linkAddress(idCell), domains[0]) ? 0 : 1;
+        QStringView id = trimBlanks(linkText(idCell));
+        if (hasLineBreak(id)) {
+            idClean = RemoveNewLines(id.toString());
+            id = idClean;
+        }
+        // The title loses its double quotes and line breaks.
+        QStringView title = cell(product::Title);
+        if (title.contains(u'"') || hasLineBreak(title)) {
+            titleClean = title.toString();
+            titleClean.remove(u'"');
+            titleClean = RemoveNewLines(titleClean);
+            title = titleClean;
+        }
+
+        line.resize(0);
+        appendField(line, itemLinks[site], id, true);
+        appendField(line, trimBlanks(cell(product::Rank)));
+        appendField(line, trimBlanks(cell(product::Category)));
+        appendField(line, id);
+        appendField(line, trimBlanks(title));
+        for (int c = product::Top100; c <= product::Rating; ++c)
+            appendField(line, trimBlanks(cell(c)));
+        appendField(line, trimBlanks(linkText(cell(product::Reviews))));
+        appendField(line, reviewLinks[site], id);
+        line += QStringLiteral("\r\n");
+        out += line.toUtf8();
+    }
+    return out;
+}
+
+RecordResult saveTextExport(const StringGrid &grid, const QString &path)
+{
+    return writeFileAtomically(path, exportText(grid));
+}
+
+} // namespace tallyglass
