@@ -177,7 +177,9 @@ void TMainForm::CloseBtnClick()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_closingForSignal && !m_dataGrid.cell(1, 0).isEmpty() && !m_dataGrid.cell(1, 1).isEmpty()
+    // Rows that a filter hides are data too: a table whose rows are all hidden still asks.
+    const bool holdsRows = !m_dataGrid.cell(1, 1).isEmpty() || m_dataGrid.hiddenRowCount() > 0;
+    if (!m_closingForSignal && !m_dataGrid.cell(1, 0).isEmpty() && holdsRows
         && m_host.askYesNo(closeQuestion)) {
         event->ignore(); // stay open so that the table can be saved
         return;

@@ -104,16 +104,27 @@ private Q_SLOTS:
     void closeWithDataAsks_data()
     {
         QTest::addColumn<bool>("answerYes");
-        QTest::newRow("Yes keeps the window open") << true;
-        QTest::newRow("No closes") << false;
+        QTest::addColumn<bool>("filterHidesAll");
+        QTest::newRow("Yes keeps the window open") << true << false;
+        QTest::newRow("No closes") << false << false;
+        // Rows a filter hides are unsaved data all the same.
+        QTest::newRow("every row hidden, Yes") << true << true;
     }
     void closeWithDataAsks()
     {
         QFETCH(bool, answerYes);
+        QFETCH(bool, filterHidesAll);
         auto form = makeForm(answerYes);
         form->show();
-        form->dataGrid().setCell(0, 1, QStringLiteral("<Z>http://www.amazon.com/dp/B01</Z>"));
-        form->dataGrid().setCell(1, 1, QStringLiteral("1"));
+        StringGrid &grid = form->dataGrid();
+        grid.setCell(0, 1, QStringLiteral("<Z>http://www.amazon.com/dp/B01</Z>"));
+        grid.setCell(1, 1, QStringLiteral("1"));
+        if (filterHidesAll) {
+            grid.setFilterTest([](const QString &, const QString &) { return false; });
+            grid.addFilter({1, QStringLiteral("x")});
+            grid.setFilterActive(true);
+            QCOMPARE(grid.rowCount(), 1);
+        }
         QCOMPARE(form->close(), !answerYes);
         QCOMPARE(m_asked, QStringList{QStringLiteral(
                               "question: Do you want to save your data? Click \"YES\" and use the "
