@@ -20,6 +20,10 @@ void printError(const QString &message);
 // other or sharing its start, then by edit distance).
 QStringList suggestCaptions(const QStringList &valid, const QString &wanted);
 
+// A field of a tab-separated output line: backslash, tab, carriage return and line feed
+// written as \\, \t, \r and \n, so that one reader serves every command's output.
+QString escapeField(const QString &text);
+
 // `"a", "b", "c"`.
 QString quotedList(const QStringList &items);
 

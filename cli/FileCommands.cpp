@@ -26,21 +26,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitRefused = 2;
 
-QString escapeCell(const QString &cell)
-{
-    QString out;
-    out.reserve(cell.size());
-    for (const QChar c : cell) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 struct OpenOptions
 {
@@ -85,7 +70,7 @@ QByteArray gridText(const StringGrid &grid)
         for (int c = 0; c < grid.colCount(); ++c) {
             if (c > 0)
                 out += u'\t';
-            out += escapeCell(grid.cell(c, r));
+            out += escapeField(grid.cell(c, r));
         }
         out += u'\n';
     }

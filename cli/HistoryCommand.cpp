@@ -79,22 +79,6 @@ int wrong(const QString &message)
     return -1;
 }
 
-// The same escaping as the results grid of `run`, so one reader serves both.
-QString field(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 QString line(const QStringList &fields)
 {
@@ -135,7 +119,7 @@ int runsCommand(HistoryStore &store, const QString &path, const QStringList &arg
         if (!runs)
             return historyFailed(store.error());
         for (const RunSummary &r : *runs) {
-            out += line({QString::number(r.id), timeText(r.started), field(r.site), field(r.list),
+            out += line({QString::number(r.id), timeText(r.started), escapeField(r.site), escapeField(r.list),
                          QString::number(r.categories), QString::number(r.rows),
                          r.end ? runEndWord(*r.end) : QStringLiteral("unfinished")});
         }
@@ -231,7 +215,7 @@ int changesCommand(HistoryStore &store, const QString &path, const QStringList &
     QString out;
     for (const ProductChange &c : result.changes) {
         out += line({changeWord(c.kind), rankText(c.rankNow), rankText(c.rankBefore),
-                     field(c.productId), field(c.title)});
+                     escapeField(c.productId), escapeField(c.title)});
     }
     return writeLines(out);
 }
@@ -249,7 +233,7 @@ int productCommand(HistoryStore &store, const QString &path, const QStringList &
         if (!appearances)
             return historyFailed(store.error());
         for (const ProductAppearance &a : *appearances) {
-            out += line({timeText(a.started), field(a.site), field(a.list), field(a.category),
+            out += line({timeText(a.started), escapeField(a.site), escapeField(a.list), escapeField(a.category),
                          QString::number(a.rank)});
         }
     }

@@ -63,58 +63,6 @@ int rankFromJson(const QJsonValue &v)
     return 0;
 }
 
-// An attribute value as the page writes it, with its character references resolved: the
-// named ones an attribute needs, and numeric ones.
-QString decodeAttribute(QStringView v)
-{
-    QString out;
-    out.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] != u'&') {
-            out.append(v[i]);
-            continue;
-        }
-        // A reference is short; looking further would make a page of bare "&" quadratic.
-        const qsizetype semi = v.sliced(i + 1, std::min<qsizetype>(12, v.size() - i - 1)).indexOf(u';') + i + 1;
-        if (semi == i) {
-            out.append(v[i]);
-            continue;
-        }
-        const QStringView name = v.sliced(i + 1, semi - i - 1);
-        char32_t code = 0;
-        if (name == u"quot")
-            code = u'"';
-        else if (name == u"amp")
-            code = u'&';
-        else if (name == u"lt")
-            code = u'<';
-        else if (name == u"gt")
-            code = u'>';
-        else if (name == u"apos")
-            code = u'\'';
-        else if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint n = (name.size() > 1 && (name[1] == u'x' || name[1] == u'X'))
-                               ? name.sliced(2).toUInt(&ok, 16)
-                               : name.sliced(1).toUInt(&ok, 10);
-            if (ok && n > 0 && n <= 0x10FFFF && (n < 0xD800 || n > 0xDFFF))
-                code = n;
-        }
-        if (code == 0) {
-            out.append(v[i]);
-            continue;
-        }
-        if (QChar::requiresSurrogates(code)) {
-            out.append(QChar(QChar::highSurrogate(code)));
-            out.append(QChar(QChar::lowSurrogate(code)));
-        } else {
-            out.append(QChar(char16_t(code)));
-        }
-        i = semi;
-    }
-    return out;
-}
-
 // The value of the attribute `name` (lower case) in a start tag's text, or a null text.
 QStringView attribute(QStringView tag, QStringView tagLower, QStringView name)
 {
@@ -175,7 +123,7 @@ std::vector<RankedId> parseRankedList(QStringView value)
 {
     std::vector<RankedId> out;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(decodeAttribute(value).toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(decodeCharacterReferences(value).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return out;
     QSet<int> ranks;

@@ -328,6 +328,56 @@ QString deletesub(const QString &sub, const QString &s)
     return out;
 }
 
+QString decodeCharacterReferences(QStringView text)
+{
+    if (!text.contains(u'&'))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out.append(text[i]);
+            continue;
+        }
+        // A reference is short; looking further would make a text of bare "&" quadratic.
+        const qsizetype semi =
+            text.sliced(i + 1, std::min<qsizetype>(10, text.size() - i - 1)).indexOf(u';');
+        if (semi < 0) {
+            out.append(text[i]);
+            continue;
+        }
+        const QStringView name = text.sliced(i + 1, semi);
+        char32_t code = 0;
+        if (name == u"amp")
+            code = u'&';
+        else if (name == u"lt")
+            code = u'<';
+        else if (name == u"gt")
+            code = u'>';
+        else if (name == u"quot")
+            code = u'"';
+        else if (name == u"apos")
+            code = u'\'';
+        else if (name == u"nbsp")
+            code = 0xA0;
+        else if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint n = (name.size() > 1 && (name[1] == u'x' || name[1] == u'X'))
+                               ? name.sliced(2).toUInt(&ok, 16)
+                               : name.sliced(1).toUInt(&ok, 10);
+            if (ok && n > 0 && n <= 0x10FFFF && (n < 0xD800 || n > 0xDFFF))
+                code = n;
+        }
+        if (code == 0) {
+            out.append(text[i]);
+            continue;
+        }
+        out.append(QString::fromUcs4(&code, 1));
+        i += semi + 1;
+    }
+    return out;
+}
+
 QString RemoveNewLines(const QString &s)
 {
     QString out;

@@ -32,6 +32,11 @@ QString ParseOutData(const QString &data);
 // anew by a removal are removed as well.
 QString deletesub(const QString &sub, const QString &s);
 
+// `text` with its character references read as the characters they stand for: "&amp;", "&lt;",
+// "&gt;", "&quot;", "&apos;", "&nbsp;" and numeric ones ("&#233;", "&#xE9;"). Anything else,
+// a lone "&" included, stays as it is.
+QString decodeCharacterReferences(QStringView text);
+
 // `s` without carriage returns and line feeds.
 QString RemoveNewLines(const QString &s);
 

@@ -8,50 +8,7 @@ QString GridModel::displayText(const QString &cellText)
 {
     // Cells hold simple HTML: tags are not shown and character references read as characters.
     QString text = cellText.contains(u'<') ? StripHTML(cellText) : cellText;
-    if (!text.contains(u'&'))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'&') {
-            out += text[i];
-            continue;
-        }
-        const qsizetype semi = text.indexOf(u';', i + 1);
-        if (semi < 0 || semi - i > 10) {
-            out += text[i];
-            continue;
-        }
-        const QStringView name = QStringView(text).sliced(i + 1, semi - i - 1);
-        char32_t code = 0;
-        if (name == u"amp")
-            code = u'&';
-        else if (name == u"lt")
-            code = u'<';
-        else if (name == u"gt")
-            code = u'>';
-        else if (name == u"quot")
-            code = u'"';
-        else if (name == u"apos")
-            code = u'\'';
-        else if (name == u"nbsp")
-            code = 0xA0;
-        else if (name.startsWith(u'#')) {
-            bool ok = false;
-            const uint n = (name.size() > 1 && (name[1] == u'x' || name[1] == u'X'))
-                               ? name.sliced(2).toUInt(&ok, 16)
-                               : name.sliced(1).toUInt(&ok, 10);
-            if (ok && n > 0 && n <= 0x10FFFF && (n < 0xD800 || n > 0xDFFF))
-                code = n;
-        }
-        if (code == 0) {
-            out += text[i];
-            continue;
-        }
-        out += QString::fromUcs4(&code, 1);
-        i = semi;
-    }
-    return out;
+    return decodeCharacterReferences(text);
 }
 
 GridModel::GridModel(StringGrid &grid, QObject *parent) : QAbstractTableModel(parent), m_grid(grid)

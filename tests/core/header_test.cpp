@@ -372,3 +372,21 @@ TEST(DeleteGridRows, LeavesHiddenRowsAlone)
     g.setFilterActive(false);
     EXPECT_EQ(column0(g).join(u','), u"r2,r3");
 }
+
+TEST(decodeCharacterReferences, ReadsNamedAndNumericReferencesOnly)
+{
+    const TextCase cases[] = {
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"&lt;b&gt; &quot;x&quot; &apos;y&apos;", "<b> \"x\" 'y'"},
+        {"a&nbsp;b", "a\xC2\xA0" "b"},
+        {"&#233;t&#xE9; &#x1F600;", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"&amp;amp;", "&amp;"},             // one pass: the result is not read again
+        {"AT&T & &bogus; &#0; &#xD800;", "AT&T & &bogus; &#0; &#xD800;"},
+        {"&averyveryverylongname;", "&averyveryverylongname;"},
+        {"trailing &", "trailing &"},
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(decodeCharacterReferences(S(c.input)), S(c.expected));
+    }
+}
