@@ -8,6 +8,16 @@
 
 namespace tallyglass {
 
+// The exit codes of every command, one list so that scripts can rely on them.
+constexpr int kExitOk = 0;
+constexpr int kExitWriteFailed = 1;  // output or a file could not be written
+constexpr int kExitRefused = 2;      // a bad command line or setting; nothing was done
+constexpr int kExitPagesFailed = 3;  // a page could not be downloaded
+constexpr int kExitRobotCheck = 4;   // a storefront answered with a robot check
+constexpr int kExitNoProducts = 5;   // pages came but gave no products
+constexpr int kExitHistoryFailed = 6; // the run history could not be read or written
+constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
+
 // Writes UTF-8 text to stderr / stdout as it is. stdout reports whether everything was written.
 void writeErr(const QString &text);
 bool writeOut(const QString &text);

@@ -22,10 +22,6 @@ namespace tallyglass {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitRefused = 2;
-
 
 struct OpenOptions
 {

@@ -47,11 +47,6 @@ namespace tallyglass {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitHistoryFailed = 6;
-
 int refuse(const QString &message)
 {
     printError(message);

@@ -58,14 +58,6 @@ namespace tallyglass {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitRefused = 2;
-constexpr int kExitPagesFailed = 3;
-constexpr int kExitRobotCheck = 4;
-constexpr int kExitNoProducts = 5;
-constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
-
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void onInterrupt(int)

@@ -30,25 +30,21 @@ using namespace tallyglass;
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitUsage = 2;
-
 // Every exit code of every command, for the help text.
 constexpr struct
 {
     int code;
     const char16_t *meaning;
 } kExitCodes[] = {
-    {0, u"done: every page was read"},
-    {1, u"the output could not be written (standard output, or the file of --save)"},
-    {2, u"bad command line or refused choices (the message says which; nothing was fetched)"},
-    {3, u"pages could not be read (an error status, no answer, no connection);\n"
+    {kExitOk, u"done: every page was read"},
+    {kExitWriteFailed, u"the output could not be written (standard output, or the file of --save)"},
+    {kExitRefused, u"bad command line or refused choices (the message says which; nothing was fetched)"},
+    {kExitPagesFailed, u"pages could not be read (an error status, no answer, no connection);\n"
         u"stderr names them"},
-    {4, u"the storefront answered with a robot check; the run stopped there"},
-    {5, u"no page held a product (a page layout this version does not read?)"},
-    {6, u"history: the run history's file cannot be used (stderr says why)"},
-    {130, u"stopped by Ctrl+C"},
+    {kExitRobotCheck, u"the storefront answered with a robot check; the run stopped there"},
+    {kExitNoProducts, u"no page held a product (a page layout this version does not read?)"},
+    {kExitHistoryFailed, u"history: the run history's file cannot be used (stderr says why)"},
+    {kExitInterrupted, u"stopped by Ctrl+C"},
 };
 
 QString programVersion()
@@ -201,7 +197,7 @@ int usageError(const QString &message)
     if (!message.isEmpty())
         printError(message);
     writeErr(usageLines() + QStringLiteral("Try 'tallyglass-cli --help' for more.\n"));
-    return kExitUsage;
+    return kExitRefused;
 }
 
 int dispatch(const QStringList &args)

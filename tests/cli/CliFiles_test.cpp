@@ -1,6 +1,7 @@
 // tallyglass-cli and files: `run … --save FILE` against a loopback storefront, and `open` with
 // project files written here in a temporary folder.
 
+#include "CliProcess.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
@@ -27,46 +28,17 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-struct CliResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the built front with `args`; loopback pages come through http_proxy when a port is given.
 CliResult runTool(const QStringList &args, int proxyPort = 0)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                             "HTTPS_PROXY", "HTTP_PROXY", "http_proxy"})
-        env.remove(QString::fromLatin1(name));
-    if (proxyPort > 0)
-        env.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TALLYGLASS_CLI_PATH), args);
-    CliResult result;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(45000)
-        || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    CliOptions options;
+    options.proxyPort = proxyPort;
+    return runCli(args, options);
 }
 
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-int pageNumber(const std::string &target)
-{
-    const auto at = target.rfind("pg=");
-    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
 }
 
 // Two products a page, numbered on from the pages before.

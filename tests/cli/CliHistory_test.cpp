@@ -1,6 +1,7 @@
 // tallyglass-cli history against what tallyglass-cli run recorded from a loopback storefront:
 // the storefront serves a different list the second time, and the history tells what changed.
 
+#include "CliProcess.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 
@@ -22,77 +23,11 @@
 
 using namespace testing_support;
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QString S(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-struct Cli
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Cli runCli(const QStringList &args, int proxyPort, const QString &dataHome)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                             "HTTPS_PROXY", "HTTP_PROXY"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(S("http_proxy"), S("http://127.0.0.1:%1").arg(proxyPort));
-    env.insert(S("LC_ALL"), S("C"));
-    env.insert(S("XDG_DATA_HOME"), dataHome);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(S(TALLYGLASS_CLI_PATH), args);
-    Cli cli;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(45000)
-        || process.exitStatus() != QProcess::NormalExit)
-        return cli;
-    cli.exitCode = process.exitCode();
-    cli.out = QString::fromUtf8(process.readAllStandardOutput());
-    cli.err = QString::fromUtf8(process.readAllStandardError());
-    return cli;
-}
-
-QStringList linesOf(const QString &text)
-{
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-int pageNumber(const std::string &target)
-{
-    const auto at = target.rfind("pg=");
-    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
-}
-
-QString asin(int n)
-{
-    return S("B0%1").arg(n, 8, 10, QLatin1Char('0'));
-}
-
-// The product at each rank 1 to 10 of list `run`: the second list swaps the first two, keeps
-// 3 to 9, drops product 10 and brings in product 11.
-int productAt(int run, int rank)
-{
-    if (run == 2) {
-        if (rank <= 2)
-            return 3 - rank;
-        if (rank == 10)
-            return 11;
-    }
-    return rank;
 }
 
 class CliHistoryTest : public ::testing::Test
@@ -119,9 +54,15 @@ protected:
         });
     }
 
-    Cli cli(const QStringList &args) { return runCli(args, m_server->port(), m_dir.filePath(S("xdg"))); }
+    CliResult cli(const QStringList &args)
+    {
+        CliOptions options;
+        options.proxyPort = m_server->port();
+        options.dataHome = m_dir.filePath(S("xdg"));
+        return runCli(args, options);
+    }
 
-    Cli runBooks(int list, const QStringList &extra)
+    CliResult runBooks(int list, const QStringList &extra)
     {
         m_serving = list;
         return cli(QStringList{S("run"), S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
@@ -142,29 +83,29 @@ protected:
 TEST_F(CliHistoryTest, TwoRunsThenHistory)
 {
     const QStringList db = {S("--db"), m_db};
-    const Cli first = runBooks(1, db);
+    const CliResult first = runBooks(1, db);
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(linesOf(first.out).size(), 11); // the results as always
-    const Cli second = runBooks(2, db);
+    const CliResult second = runBooks(2, db);
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
 
     const QStringList books = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
                                S("--category"), S("Books")};
-    const Cli changes = cli(QStringList{S("history"), S("changes")} + books + db);
+    const CliResult changes = cli(QStringList{S("history"), S("changes")} + books + db);
     ASSERT_EQ(changes.exitCode, 0) << changes.err.toStdString();
     QStringList expected = {
-        S("up\t1\t2\t") + asin(2) + S("\tProduct 2"),
-        S("down\t2\t1\t") + asin(1) + S("\tProduct 1"),
+        S("up\t1\t2\t") + asinOf(2) + S("\tProduct 2"),
+        S("down\t2\t1\t") + asinOf(1) + S("\tProduct 1"),
     };
     for (int n = 3; n <= 9; ++n)
-        expected << S("same\t%1\t%1\t").arg(n) + asin(n) + S("\tProduct %1").arg(n);
-    expected << S("new\t10\t\t") + asin(11) + S("\tProduct 11");
-    expected << S("gone\t\t10\t") + asin(10) + S("\tTen\\twith a tab");
+        expected << S("same\t%1\t%1\t").arg(n) + asinOf(n) + S("\tProduct %1").arg(n);
+    expected << S("new\t10\t\t") + asinOf(11) + S("\tProduct 11");
+    expected << S("gone\t\t10\t") + asinOf(10) + S("\tTen\\twith a tab");
     EXPECT_EQ(linesOf(changes.out), expected);
     EXPECT_TRUE(changes.err.isEmpty()) << changes.err.toStdString();
 
     // --db may come first as well.
-    const Cli runs = cli(QStringList{S("history")} + db + QStringList{S("runs")});
+    const CliResult runs = cli(QStringList{S("history")} + db + QStringList{S("runs")});
     ASSERT_EQ(runs.exitCode, 0) << runs.err.toStdString();
     const QStringList runLines = linesOf(runs.out);
     ASSERT_EQ(runLines.size(), 2) << runs.out.toStdString();
@@ -173,7 +114,7 @@ TEST_F(CliHistoryTest, TwoRunsThenHistory)
     for (const QString &l : runLines)
         EXPECT_TRUE(runLine.match(l).hasMatch()) << l.toStdString();
 
-    const Cli product = cli(QStringList{S("history"), S("product"), asin(2)} + db);
+    const CliResult product = cli(QStringList{S("history"), S("product"), asinOf(2)} + db);
     ASSERT_EQ(product.exitCode, 0) << product.err.toStdString();
     const QStringList productLines = linesOf(product.out);
     ASSERT_EQ(productLines.size(), 2);
@@ -189,20 +130,20 @@ TEST_F(CliHistoryTest, TwoRunsThenHistory)
                   + db)
                   .exitCode,
               0);
-    const Cli pasted = cli(QStringList{S("history"), S("changes"), S("--site"), S("amazon.com"),
+    const CliResult pasted = cli(QStringList{S("history"), S("changes"), S("--site"), S("amazon.com"),
                                        S("--list"), S("Best Sellers"), S("--link"), link + S("\t")}
                            + db);
     ASSERT_EQ(pasted.exitCode, 0) << pasted.err.toStdString();
     const QStringList pastedLines = linesOf(pasted.out);
     ASSERT_EQ(pastedLines.size(), 10);
-    EXPECT_EQ(pastedLines[0], S("new\t1\t\t") + asin(1) + S("\tProduct 1"));
+    EXPECT_EQ(pastedLines[0], S("new\t1\t\t") + asinOf(1) + S("\tProduct 1"));
 
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
-    const Cli prune = cli(QStringList{S("history"), S("prune"), S("--before"), tomorrow} + db);
+    const CliResult prune = cli(QStringList{S("history"), S("prune"), S("--before"), tomorrow} + db);
     ASSERT_EQ(prune.exitCode, 0) << prune.err.toStdString();
     EXPECT_EQ(prune.out, S("Deleted 3 runs.\n"));
     EXPECT_EQ(cli(QStringList{S("history"), S("runs")} + db).out, QString());
-    const Cli none = cli(QStringList{S("history"), S("changes")} + books + db);
+    const CliResult none = cli(QStringList{S("history"), S("changes")} + books + db);
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_EQ(none.out, QString());
     EXPECT_TRUE(none.err.contains(S("no recorded run holds this category")));
@@ -215,7 +156,7 @@ TEST_F(CliHistoryTest, WhereRunRecords)
     const QString defaultFile = m_dir.filePath(S("xdg/tallyglass/history.sqlite"));
     ASSERT_EQ(runBooks(1, {S("--no-history")}).exitCode, 0);
     EXPECT_FALSE(QFile::exists(defaultFile));
-    const Cli recorded = runBooks(1, {});
+    const CliResult recorded = runBooks(1, {});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err.toStdString();
     EXPECT_TRUE(QFile::exists(defaultFile));
     EXPECT_EQ(linesOf(cli({S("history"), S("runs")}).out).size(), 1);
@@ -225,7 +166,7 @@ TEST_F(CliHistoryTest, WhereRunRecords)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("my notes\n");
     file.close();
-    const Cli refused = runBooks(2, {S("--db"), notes});
+    const CliResult refused = runBooks(2, {S("--db"), notes});
     EXPECT_EQ(refused.exitCode, 0);
     EXPECT_EQ(linesOf(refused.out).size(), 11);
     EXPECT_EQ(refused.err.count(S("is not a Tallyglass run history")), 1) << refused.err.toStdString();
@@ -233,7 +174,7 @@ TEST_F(CliHistoryTest, WhereRunRecords)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("my notes\n"));
 
-    const Cli asked = cli({S("history"), S("--db"), notes, S("runs")});
+    const CliResult asked = cli({S("history"), S("--db"), notes, S("runs")});
     EXPECT_EQ(asked.exitCode, 6);
     EXPECT_TRUE(asked.err.contains(S("is not a Tallyglass run history"))) << asked.err.toStdString();
     EXPECT_TRUE(asked.out.isEmpty());
@@ -279,7 +220,7 @@ TEST_F(CliHistoryTest, RefusedCommandLines)
     const QString missing = m_dir.filePath(S("xdg/tallyglass/history.sqlite"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Cli run = cli(c.args);
+        const CliResult run = cli(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -288,8 +229,8 @@ TEST_F(CliHistoryTest, RefusedCommandLines)
         SCOPED_TRACE(command);
         QStringList args = {S("history"), S(command)};
         if (args.last() == u"product")
-            args << asin(1);
-        const Cli empty = cli(args);
+            args << asinOf(1);
+        const CliResult empty = cli(args);
         EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
         EXPECT_TRUE(empty.out.isEmpty());
     }

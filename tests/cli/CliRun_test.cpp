@@ -6,6 +6,7 @@
 #include "CategorySelector.h"
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
+#include "CliProcess.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
@@ -37,11 +38,6 @@
 using namespace tallyglass;
 using namespace testing_support;
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QString S(const char *utf8)
@@ -49,60 +45,16 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // Started processes, for a server handler that has to signal the one it is serving.
 std::atomic<qint64> runningCliPid{0};
 
-CliRun runCli(const QStringList &args, int proxyPort)
+// `tallyglass-cli run` with `args`, the pages coming from the server on `proxyPort`.
+CliResult cliRun(const QStringList &args, int proxyPort)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                             "HTTPS_PROXY", "HTTP_PROXY"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
-    // The savings and commission use the user's decimal separator; pin it.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(TALLYGLASS_CLI_PATH), QStringList{QStringLiteral("run")} + args);
-    CliRun run;
-    if (!process.waitForStarted(10000))
-        return run;
-    runningCliPid = process.processId();
-    const bool finished = process.waitForFinished(45000);
-    runningCliPid = 0;
-    if (!finished || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QStringList linesOf(const QString &text)
-{
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-int pageNumber(const std::string &target)
-{
-    const auto at = target.rfind("pg=");
-    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
-}
-
-QString asinOf(int n)
-{
-    return QStringLiteral("B0%1").arg(n, 8, 10, QLatin1Char('0'));
+    CliOptions options;
+    options.proxyPort = proxyPort;
+    options.runningPid = &runningCliPid;
+    return runCli(QStringList{QStringLiteral("run")} + args, options);
 }
 
 // A list page whose products continue the numbering of the pages before it: product n is
@@ -234,7 +186,7 @@ TEST(CliRun, ReadsFivePagesAndPrintsTheGrid)
             return htmlReply(listPage(pageNumber(request.target), 2, pageCategory, rawTitle));
         });
 
-        const CliRun run = runCli(c.args, server.port());
+        const CliResult run = cliRun(c.args, server.port());
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(targetsOf(server.requests()), fivePages(c.expectedLink));
 
@@ -270,7 +222,7 @@ TEST(CliRun, AllCategoriesReadsEveryMainCategory)
     LoopbackServer server([](const HttpRequest &request) {
         return htmlReply(listPage(pageNumber(request.target), 1, S("Baby")));
     });
-    const CliRun run = runCli({S("--site"), S("amazon.co.uk"), S("--list"), S("Hot New Releases"),
+    const CliResult run = cliRun({S("--site"), S("amazon.co.uk"), S("--list"), S("Hot New Releases"),
                                S("--all")},
                               server.port());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -346,7 +298,7 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
     LoopbackServer server([](const HttpRequest &) { return htmlReply(listPage(1, 1, S("Books"))); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = runCli(c.args, server.port());
+        const CliResult run = cliRun(c.args, server.port());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -438,7 +390,7 @@ TEST(CliRun, PageFaultsEndWithTheirStatusAndExitCode)
             port = refusing->port();
         }
 
-        const CliRun run = runCli(booksArgs, port);
+        const CliResult run = cliRun(booksArgs, port);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         if (server) {
             std::vector<std::string> expected;
@@ -472,7 +424,7 @@ TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
             const int page = pageNumber(request.target);
             return htmlReply(page == 2 ? robot : listPage(page, 2, S("Books")));
         });
-        const CliRun run = runCli(args, server.port());
+        const CliResult run = cliRun(args, server.port());
         EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
         EXPECT_EQ(server.requests().size(), 2u);
         EXPECT_EQ(ranksOf(run.out), numbers(1, 2));
@@ -491,7 +443,7 @@ TEST(CliRun, NoProductsOnAnyPageExitsFive)
         return htmlReply("<html><head><title>Amazon.com: Books</title></head><body><ol class=\"new-list\">"
                          "<li>A product in some new markup</li></ol></body></html>");
     });
-    const CliRun run = runCli(booksArgs, server.port());
+    const CliResult run = cliRun(booksArgs, server.port());
     EXPECT_EQ(run.exitCode, 5) << run.err.toStdString();
     EXPECT_EQ(server.requests().size(), 5u);
     EXPECT_EQ(linesOf(run.out), QStringList{headerLine()});
@@ -512,7 +464,7 @@ TEST(CliRun, TodaysCapturedPage)
     ASSERT_GT(captured.size(), 300000u);
     LoopbackServer server([&](const HttpRequest &) { return htmlReply(captured); });
     const QString link = S("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_0?_encoding=UTF8");
-    const CliRun run = runCli({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link},
+    const CliResult run = cliRun({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link},
                               server.port());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(targetsOf(server.requests()),
@@ -582,7 +534,7 @@ TEST(CliRun, TodaysPagesEndTheCategoryEarly)
             const size_t page = size_t(pageNumber(request.target));
             return htmlReply(page >= 1 && page <= c.pages.size() ? c.pages[page - 1] : std::string());
         });
-        const CliRun run = runCli(booksArgs, server.port());
+        const CliResult run = cliRun(booksArgs, server.port());
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(int(server.requests().size()), c.asked);
         EXPECT_EQ(ranksOf(run.out), c.ranks);
@@ -602,7 +554,7 @@ TEST(CliRun, UserAgentAndLanguage)
             reply.status = 503; // the fallback gets its turn
         return reply;
     });
-    const CliRun run = runCli({S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--category"),
+    const CliResult run = cliRun({S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--category"),
                                S("Baby"), S("--user-agent"), S("Mozilla/5.0 (X11; Linux x86_64) Test/2")},
                               server.port());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -614,7 +566,7 @@ TEST(CliRun, UserAgentAndLanguage)
         EXPECT_EQ(r.header("accept-language"), "en-GB,en;q=0.9");
     EXPECT_EQ(linesOf(run.out).size(), 6);
 
-    const CliRun bad = runCli(booksArgs + QStringList{S("--user-agent"), S("A\nX-Injected: 1")}, server.port());
+    const CliResult bad = cliRun(booksArgs + QStringList{S("--user-agent"), S("A\nX-Injected: 1")}, server.port());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(S("--user-agent needs one line of printable text"))) << bad.err.toStdString();
     EXPECT_EQ(server.requests().size(), 10u);
@@ -630,7 +582,7 @@ TEST(CliRun, ConditionsHideRowsFromTheOutput)
     });
     const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
                               S("--category"), S("Books")};
-    const CliRun run = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+    const CliResult run = cliRun(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
                                                  S("--condition"), S("Title"), S("Does not contain"), S("5"),
                                                  S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
                               server.port());
@@ -641,7 +593,7 @@ TEST(CliRun, ConditionsHideRowsFromTheOutput)
     EXPECT_EQ(linesOf(run.out), expected);
 
     // Every row hidden: the header alone.
-    const CliRun none = runCli(args + QStringList{S("--condition"), S("Reviews"), S("Less than"), S("10")},
+    const CliResult none = cliRun(args + QStringList{S("--condition"), S("Reviews"), S("Less than"), S("10")},
                                server.port());
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_EQ(linesOf(none.out), QStringList{headerLine()});
@@ -661,7 +613,7 @@ TEST(CliRun, ConditionsHideRowsFromTheOutput)
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);
-        const CliRun bad = runCli(args + QStringList{S("--condition")} + c.condition, server.port());
+        const CliResult bad = cliRun(args + QStringList{S("--condition")} + c.condition, server.port());
         EXPECT_EQ(bad.exitCode, 2);
         EXPECT_TRUE(bad.err.contains(c.message)) << bad.err.toStdString();
         EXPECT_TRUE(bad.out.isEmpty());
@@ -687,10 +639,10 @@ TEST(CliRun, FilterSetFileFiltersLikeConditions)
 
     const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
                               S("--category"), S("Books")};
-    const CliRun fromFile = runCli(args + QStringList{S("--filter-set"), file, S("--condition"),
+    const CliResult fromFile = cliRun(args + QStringList{S("--filter-set"), file, S("--condition"),
                                                       S("Reviews"), S("Greater than"), S("1000")},
                                    server.port());
-    const CliRun fromOptions = runCli(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+    const CliResult fromOptions = cliRun(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
                                                          S("--condition"), S("Title"), S("Does not contain"), S("5"),
                                                          S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
                                       server.port());
@@ -709,7 +661,7 @@ TEST(CliRun, FilterSetFileFiltersLikeConditions)
     }
     for (const QString &path : {broken, dir.filePath(S("missing.tgpf"))}) {
         SCOPED_TRACE(path.toStdString());
-        const CliRun bad = runCli(args + QStringList{S("--filter-set"), path}, server.port());
+        const CliResult bad = cliRun(args + QStringList{S("--filter-set"), path}, server.port());
         EXPECT_EQ(bad.exitCode, 2);
         EXPECT_TRUE(bad.err.contains(S("tallyglass-cli: Cannot read "))) << bad.err.toStdString();
         EXPECT_TRUE(bad.out.isEmpty());

@@ -9,13 +9,42 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #ifndef TALLYGLASS_TEST_DATA_DIR
 #error "TALLYGLASS_TEST_DATA_DIR must name tests/data"
 #endif
 
 namespace testing_support {
+
+// The product ID of numbered product n: B0 and eight digits.
+inline QString asinOf(int n)
+{
+    return QStringLiteral("B0%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+// The page a list address asks for (its "pg=" parameter), 0 when it names none.
+inline int pageNumber(const std::string &target)
+{
+    const auto at = target.rfind("pg=");
+    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
+}
+
+// Two lists a storefront serves one after the other, for the run-history tests: the product at
+// each rank 1 to 10 of list `list` (1 or 2). The second list swaps the first two, keeps 3 to 9,
+// drops product 10 and brings in product 11 at rank 10.
+inline int productAt(int list, int rank)
+{
+    if (list == 2) {
+        if (rank <= 2)
+            return 3 - rank;
+        if (rank == 10)
+            return 11;
+    }
+    return rank;
+}
 
 // One product as the page shows it. An empty price or a false flag leaves that piece out.
 struct ProductSpec
@@ -39,7 +68,7 @@ struct ProductSpec
         ProductSpec p;
         p.n = n;
         p.rank = QString::number(n) + u'.';
-        p.asin = QStringLiteral("B0%1").arg(n, 8, 10, QLatin1Char('0'));
+        p.asin = asinOf(n);
         p.title = QStringLiteral("Product %1").arg(n);
         return p;
     }

@@ -37,30 +37,6 @@ using namespace testing_support;
 
 namespace {
 
-int pageNumber(const std::string &target)
-{
-    const auto at = target.rfind("pg=");
-    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
-}
-
-QString asin(int n)
-{
-    return QStringLiteral("B0%1").arg(n, 8, 10, QLatin1Char('0'));
-}
-
-// The product at each rank 1 to 10. The second list swaps the first two, keeps 3 to 9, drops
-// product 10 and brings in product 11 at rank 10.
-int productAt(int run, int rank)
-{
-    if (run == 2) {
-        if (rank <= 2)
-            return 3 - rank;
-        if (rank == 10)
-            return 11;
-    }
-    return rank;
-}
-
 QStringList cellsOf(const QTableWidget *table, int row)
 {
     QStringList cells;
@@ -146,14 +122,14 @@ private Q_SLOTS:
         const QString title2 = QStringLiteral("Product 2");
         QTableWidget *moved = changes->groupTable(TChangesForm::MovedGroup);
         QCOMPARE(cellsOf(moved, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"),
-                                                 QStringLiteral("+1"), asin(2), title2}));
+                                                 QStringLiteral("+1"), asinOf(2), title2}));
         QCOMPARE(cellsOf(moved, 1), (QStringList{QStringLiteral("2"), QStringLiteral("1"),
-                                                 QStringLiteral("-1"), asin(1),
+                                                 QStringLiteral("-1"), asinOf(1),
                                                  QStringLiteral("Product 1")}));
         QCOMPARE(cellsOf(changes->groupTable(TChangesForm::NewGroup), 0),
-                 (QStringList{QStringLiteral("10"), asin(11), QStringLiteral("Product 11")}));
+                 (QStringList{QStringLiteral("10"), asinOf(11), QStringLiteral("Product 11")}));
         QCOMPARE(cellsOf(changes->groupTable(TChangesForm::GoneGroup), 0),
-                 (QStringList{QStringLiteral("10"), asin(10), QStringLiteral("Product 10")}));
+                 (QStringList{QStringLiteral("10"), asinOf(10), QStringLiteral("Product 10")}));
         QTableWidget *same = changes->groupTable(TChangesForm::SameGroup);
         QCOMPARE(cellsOf(same, 6).first(), QStringLiteral("9"));
         // Ranks sort as numbers, and so does the signed change.
@@ -162,7 +138,7 @@ private Q_SLOTS:
         moved->sortByColumn(2, Qt::AscendingOrder);
         QCOMPARE(cellsOf(moved, 0).at(2), QStringLiteral("-1"));
         moved->sortByColumn(2, Qt::DescendingOrder);
-        QCOMPARE(cellsOf(moved, 0).at(3), asin(2));
+        QCOMPARE(cellsOf(moved, 0).at(3), asinOf(2));
 
         QSignalSpy ranked(changes, &TChangesForm::rankShown);
         moved->selectRow(0);

@@ -40,12 +40,6 @@ namespace {
 
 constexpr int productsPerPage = 2;
 
-int pageNumber(const std::string &target)
-{
-    const auto at = target.rfind("pg=");
-    return at == std::string::npos ? 0 : std::atoi(target.c_str() + at + 3);
-}
-
 void useProxy(int port)
 {
     ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);

@@ -1,0 +1,81 @@
+#pragma once
+
+// Starting the built front (TALLYGLASS_CLI_PATH) from a test: a clean proxy environment, with
+// the storefront's pages coming from a loopback server through http_proxy when a port is given.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <ostream>
+
+#ifndef TALLYGLASS_CLI_PATH
+#error "TALLYGLASS_CLI_PATH must name the built tallyglass-cli"
+#endif
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace testing_support {
+
+struct CliResult
+{
+    int exitCode = -1; // -1 when the front did not start, did not end in time or crashed
+    QString out;
+    QString err;
+};
+
+struct CliOptions
+{
+    int proxyPort = 0;   // 0: no proxy, nothing can be fetched
+    QString dataHome;    // XDG_DATA_HOME of the front (its run history) when not empty
+    std::atomic<qint64> *runningPid = nullptr; // holds the front's PID while it runs
+};
+
+inline CliResult runCli(const QStringList &args, const CliOptions &options = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "HTTP_PROXY", "http_proxy"})
+        env.remove(QString::fromLatin1(name));
+    if (options.proxyPort > 0)
+        env.insert(QStringLiteral("http_proxy"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(options.proxyPort));
+    if (!options.dataHome.isEmpty())
+        env.insert(QStringLiteral("XDG_DATA_HOME"), options.dataHome);
+    // The savings and commission use the user's decimal separator; pin it.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TALLYGLASS_CLI_PATH), args);
+    CliResult result;
+    if (!process.waitForStarted(10000))
+        return result;
+    if (options.runningPid)
+        *options.runningPid = process.processId();
+    const bool finished = process.waitForFinished(45000);
+    if (options.runningPid)
+        *options.runningPid = 0;
+    if (!finished || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// The lines of an output, without the empty one after its last line end.
+inline QStringList linesOf(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace testing_support
