@@ -14,6 +14,7 @@
 // comparison, without a target.
 
 #include "AnalysisRun.h"
+#include "BenchStorefront.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
 #include "HistoryService.h"
@@ -49,35 +50,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-constexpr auto pageDelay = std::chrono::milliseconds(20);
-
-class HeadlessHost : public Host
-{
-public:
-    int warnings = 0;
-
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void showWarning(const QString &) override { ++warnings; }
-    bool askYesNo(const QString &) override { return false; }
-    void openUrl(const QString &) override {}
-    void setStatusText(const QString &) override {}
-    void setProgress(int, int) override {}
-};
-
-RunChoices allBestSellers()
-{
-    StringListSelector sources, mains, subs;
-    SelectionChain chain(sources, mains, subs);
-    chain.siteChanged(0);
-    chain.sourceChanged(0, 0); // Best Sellers
-    RunChoices choices;
-    choices.siteIndex = 0;
-    choices.sourceIndex = 0;
-    choices.categoryItems = mains.items();
-    choices.allCategories = true;
-    return choices;
-}
-
 // One run; its rows and wall time. With a history, every page goes to it as the fronts record
 // it, and the time includes waiting until the history holds the whole run.
 Seconds timedRun(const RunChoices &choices, HeadlessHost &host, HistoryService *history, int &rows)
@@ -108,27 +80,7 @@ void BM_RunRecording(benchmark::State &state)
 {
     const RunChoices choices = allBestSellers();
     const int pages = 5 * int(choices.categoryItems.size());
-    // Page n of a category lists ranks 20(n-1)+1 to 20n, as the storefront does.
-    std::vector<HttpReply> replies(6);
-    for (int n = 1; n <= 5; ++n) {
-        QString products;
-        for (int k = 1; k <= 20; ++k)
-            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
-        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
-    }
-    LoopbackServer server(
-        [&](const HttpRequest &request) {
-            std::this_thread::sleep_for(pageDelay);
-            const auto at = request.target.rfind("pg=");
-            const int n = at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3);
-            return replies[size_t(std::clamp(n, 1, 5))];
-        },
-        std::chrono::minutes(3));
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                             "HTTPS_PROXY", "HTTP_PROXY"})
-        ::unsetenv(name);
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    const BenchStorefront storefront;
 
     QTemporaryDir dir;
     HistoryService history(dir.filePath(QStringLiteral("history.sqlite")));
@@ -141,7 +93,6 @@ void BM_RunRecording(benchmark::State &state)
         recorded += timedRun(choices, host, &history, recordedRows);
     }
     setCurrentHost(nullptr);
-    ::unsetenv("http_proxy");
 
     const double n = double(state.iterations());
     state.counters["rows"] = recordedRows;

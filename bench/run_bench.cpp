@@ -7,6 +7,7 @@
 // times the run without it (argument 0).
 
 #include "AnalysisRun.h"
+#include "BenchStorefront.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
 #include "Host.h"
@@ -36,56 +37,12 @@ using namespace testing_support;
 
 namespace {
 
-constexpr auto pageDelay = std::chrono::milliseconds(20);
-
-class HeadlessHost : public Host
-{
-public:
-    int warnings = 0;
-
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void showWarning(const QString &) override { ++warnings; }
-    bool askYesNo(const QString &) override { return false; }
-    void openUrl(const QString &) override {}
-    void setStatusText(const QString &) override {}
-    void setProgress(int, int) override {}
-};
-
 void BM_AllCategoriesRun(benchmark::State &state)
 {
-    StringListSelector sources, mains, subs;
-    SelectionChain chain(sources, mains, subs);
-    chain.siteChanged(0);
-    chain.sourceChanged(0, 0); // Best Sellers
-    RunChoices choices;
-    choices.siteIndex = 0;
-    choices.sourceIndex = 0;
-    choices.categoryItems = mains.items();
-    choices.allCategories = true;
+    const RunChoices choices = allBestSellers();
     const int pages = 5 * int(choices.categoryItems.size());
 
-    // Page n of a category lists ranks 20(n-1)+1 to 20n, as the storefront does.
-    std::vector<HttpReply> replies(6);
-    for (int n = 1; n <= 5; ++n) {
-        QString products;
-        for (int k = 1; k <= 20; ++k)
-            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
-        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
-    }
-    // Outlives every iteration of this repetition; stops by itself if anything hangs.
-    LoopbackServer server(
-        [&](const HttpRequest &request) {
-            std::this_thread::sleep_for(pageDelay);
-            const auto at = request.target.rfind("pg=");
-            const int n = at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3);
-            return replies[size_t(std::clamp(n, 1, 5))];
-        },
-        std::chrono::minutes(3));
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                             "HTTPS_PROXY", "HTTP_PROXY"})
-        ::unsetenv(name);
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    const BenchStorefront store;
 
     HeadlessHost host;
     setCurrentHost(&host);
@@ -121,11 +78,10 @@ void BM_AllCategoriesRun(benchmark::State &state)
         }
     }
     setCurrentHost(nullptr);
-    ::unsetenv("http_proxy");
 
     const double storefront = std::chrono::duration<double>(pageDelay).count() * pages;
     const double perRun = wall.count() / double(state.iterations());
-    state.counters["pages"] = double(server.requests().size()) / double(state.iterations());
+    state.counters["pages"] = double(store.requests()) / double(state.iterations());
     state.counters["rows"] = rows;
     state.counters["warnings"] = host.warnings;
     state.counters["storefront_s"] = storefront;
