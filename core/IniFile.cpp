@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
+#include "SafeWrite.h"
 #include "header.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -272,12 +272,8 @@ QString IniFile::writeString(const QString &section, const QString &key, const Q
         bytes += utf8Bom;
     for (const Line &l : lines)
         bytes += l.text + l.end;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return failure(f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return failure(f.errorString());
-    return {};
+    const QString reason = replaceFileContents(m_path, bytes);
+    return reason.isEmpty() ? QString() : failure(reason);
 }
 
 } // namespace tallyglass

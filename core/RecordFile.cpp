@@ -1,8 +1,9 @@
 #include "RecordFile.h"
 
+#include "SafeWrite.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -1213,27 +1214,8 @@ RecordResult aboutFile(const char *verb, const QString &path, const RecordResult
 
 RecordResult writeFileAtomically(const QString &path, QByteArrayView bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered: a buffered write that fails when it is flushed at commit() goes unnoticed by
-    // commit() and loses the system's reason. Unbuffered, a full disk or a size limit shows as
-    // a short write, and writing on gives the reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return aboutFile("save", path, {file.errorString()});
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written < bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return aboutFile("save", path, {reason});
-    }
-    if (!file.commit())
-        return aboutFile("save", path, {file.errorString()});
-    return {};
+    const QString reason = replaceFileContents(path, bytes);
+    return reason.isEmpty() ? RecordResult{} : aboutFile("save", path, {reason});
 }
 
 RecordResult saveRecordFile(const StringGrid &grid, const QString &path)

@@ -2,11 +2,11 @@
 
 #include "Host.h"
 #include "RecordFile.h"
+#include "SafeWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -184,9 +184,8 @@ void RecoveryJournal::writeWhole()
     const int fixed = all.fixedRows();
     for (int i = 0; i < rows; ++i)
         writer.writeRow(all, fixed + i, i + 1);
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        m_lastError = QStringLiteral("Cannot write %1: %2").arg(m_path, f.errorString());
+    if (const QString reason = replaceFileContents(m_path, bytes); !reason.isEmpty()) {
+        m_lastError = QStringLiteral("Cannot write %1: %2").arg(m_path, reason);
         return;
     }
     m_sinceSync.start(); // the save synced it

@@ -1,10 +1,15 @@
 #include "IniFile.h"
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tallyglass;
 
@@ -81,6 +86,25 @@ TEST(IniFile, UnwritableFileNamesPathAndReason)
     const QString error = ini.writeString(section, key, QStringLiteral("/x/"));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to write to ") + sub)) << error.toStdString();
     EXPECT_GT(error.size(), QStringLiteral("Unable to write to ").size() + sub.size() + 20);
+}
+
+// A disk that fills up halfway through the write: the settings file keeps every byte it had.
+TEST(IniFile, AWriteCutShortKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tallyglass.ini"));
+    const QByteArray old = "[SETTINGS]\nWorkingDir=/home/u/\nSite=1\n";
+    writeFile(path, old);
+    IniFile ini(path);
+    QString error;
+    {
+        const testing_support::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        error = ini.writeString(section, key, QStringLiteral("/a/much/longer/folder/than/before/"));
+    }
+    EXPECT_EQ(error, QStringLiteral("Unable to write to %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tallyglass.ini")});
 }
 
 // Each case writes one value into a file and reads it back. A refused write leaves the file's

@@ -1,6 +1,7 @@
 #include "RecordFile.h"
 
 #include "Extractor.h"
+#include "FileSizeLimit.h"
 #include "ListPageFixture.h"
 #include "ProductTable.h"
 
@@ -11,9 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace tallyglass;
 
@@ -610,15 +609,12 @@ TEST(RecordFile, AFailedSaveLeavesTheOldFile)
 
     // The system refuses to let the file grow past 1 KB halfway through the write.
     StringGrid big = productGrid(3);
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const RecordResult result = saveRecordFile(big, path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    RecordResult result;
+    {
+        const testing_support::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        result = saveRecordFile(big, path);
+    }
 
     // The system's own reason, not a guess.
     EXPECT_EQ(result.error, QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));

@@ -1,5 +1,6 @@
 #include "RecoveryJournal.h"
 
+#include "FileSizeLimit.h"
 #include "RecordingHost.h"
 #include "StringGrid.h"
 
@@ -211,6 +212,36 @@ TEST_F(RecoveryJournalTest, AFolderThatCannotBeMadeIsReportedAndRetried)
 
 // A crash can cut the last write anywhere: every cut reads as a prefix of the rows, and the
 // rows read never shrink as the cut moves on.
+// A whole-file write that the disk cuts short is reported and leaves the journal written
+// before; the next flush tries the whole file again.
+TEST_F(RecoveryJournalTest, AWholeWriteCutShortKeepsTheJournalBefore)
+{
+    StringGrid g = emptyGrid();
+    RecoveryJournal journal(g, m_path);
+    append(g, QStringLiteral("a"));
+    append(g, QStringLiteral("b"));
+    journal.flush();
+    const QStringList before = {QStringLiteral("a"), QStringLiteral("b")};
+    ASSERT_EQ(journalKeys(m_path), before);
+
+    g.setCell(2, 1, QString(4000, u'x')); // a change in place: the whole file anew
+    {
+        const testing_support::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        journal.flush();
+    }
+    EXPECT_TRUE(journal.lastError().startsWith(QStringLiteral("Cannot write %1: ").arg(m_path)))
+        << journal.lastError().toStdString();
+    EXPECT_EQ(journalKeys(m_path), before);
+    EXPECT_EQ(RecoveryJournal::read(m_path).rows.cell(2, 1), QStringLiteral("Title a"));
+    EXPECT_EQ(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files),
+              QStringList{QFileInfo(m_path).fileName()});
+
+    journal.flush();
+    EXPECT_EQ(journal.lastError(), QString());
+    EXPECT_EQ(RecoveryJournal::read(m_path).rows.cell(2, 1), QString(4000, u'x'));
+}
+
 TEST_F(RecoveryJournalTest, AJournalCutAnywhereReadsAPrefixOfItsRows)
 {
     StringGrid g = emptyGrid();
