@@ -76,6 +76,9 @@ public:
     // sets the sort highlight. Returns false when the column cannot be sorted.
     bool sortByHeaderClick(int col);
     int sortColumn() const { return m_sortColumn; }
+    // Rows that came from elsewhere (a loaded or appended file) are in no known order: no column
+    // counts as sorted, and the next header click sorts descending.
+    void forgetSortOrder() { m_sortColumn = -1; }
     bool sortDescending() const { return m_sortDescending; }
 
     // Stable sort of the data rows by one column with the table's comparison.

@@ -205,6 +205,8 @@ private:
     void filtersApplied();
     void showGridMenu(const QPoint &pos);
     void buildFileCommands();
+    // After a load or an append: no column counts as sorted and the header shows no arrow.
+    void forgetSortOrder();
     void buildRowCommands();
     void buildHistoryCommands();
     void readHistorySetting();

@@ -3,6 +3,8 @@
 
 #include "MainFrm.h"
 
+#include "GridHeader.h"
+#include "GridView.h"
 #include "ProgramValues.h"
 #include "ProjectFiles.h"
 
@@ -60,13 +62,22 @@ void TMainForm::SaveValues(const QString &filetype)
 
 void TMainForm::LoadProjectFileMIClick()
 {
-    if (LoadProjectFile(m_dataGrid, m_host, WorkingDir).done())
+    if (LoadProjectFile(m_dataGrid, m_host, WorkingDir).done()) {
+        forgetSortOrder();
         journalRewrite();
+    }
 }
 
 void TMainForm::AppendProjectFileMIClick()
 {
-    AppendProjectFile(m_dataGrid, m_tempGrid, m_host, WorkingDir);
+    if (AppendProjectFile(m_dataGrid, m_tempGrid, m_host, WorkingDir).done())
+        forgetSortOrder();
+}
+
+void TMainForm::forgetSortOrder()
+{
+    m_table.forgetSortOrder();
+    DataGrid->gridHeader()->setSortIndicator(-1, Qt::DescendingOrder);
 }
 
 } // namespace tallyglass

@@ -3,6 +3,7 @@
 
 #include "MainFrm.h"
 
+#include "GridHeader.h"
 #include "GridView.h"
 #include "ProgramValues.h"
 #include "RecordFile.h"
@@ -133,8 +134,12 @@ private Q_SLOTS:
         QCOMPARE(m_asked, QStringList{question});
         QCOMPARE(m_dialogs.size(), dialogs);
 
+        // Rows that come from a file are in no known order: the header's arrow goes.
+        m_form->DataGridHeaderClick(product::Rank);
+        QCOMPARE(m_form->gridView()->gridHeader()->sortIndicatorSection(), int(product::Rank));
         m_answers << sub + QStringLiteral("/table.tgp") << sub + QStringLiteral("/table.tgp");
         trigger("AppendProjectFileMI");
+        QCOMPARE(m_form->gridView()->gridHeader()->sortIndicatorSection(), -1);
         trigger("AppendProjectFileMI");
         QCOMPARE(m_asked.size(), 1); // appending asks nothing
         QCOMPARE(grid.rowCount(), 1 + 9);
