@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
@@ -134,10 +135,23 @@ void TMainForm::FormCreate()
         CurDir += QDir::separator();
     const QString name = exe.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    SoftIniFile = CurDir + (dot > 0 ? name.first(dot) : name) + QStringLiteral(".ini");
+    const QString iniName = (dot > 0 ? name.first(dot) : name) + QStringLiteral(".ini");
+    SoftIniFile = CurDir + iniName;
+    WorkingDir = CurDir;
+    // Installed in a folder the user cannot write (/usr/bin and the like), the settings go to
+    // the user's configuration folder and files start in the home folder. A settings file
+    // already beside the executable is used wherever it is.
+    if (!QFileInfo::exists(SoftIniFile) && !QFileInfo(exe.absolutePath()).isWritable()) {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                               + QStringLiteral("/tallyglass");
+        QDir().mkpath(config);
+        SoftIniFile = QDir::toNativeSeparators(config + u'/' + iniName);
+        WorkingDir = QDir::toNativeSeparators(QDir::homePath());
+        if (!WorkingDir.endsWith(QDir::separator()))
+            WorkingDir += QDir::separator();
+    }
     SOFTVERSION = GetSoftwareVersion(m_executablePath, QStringLiteral("%d.%d.%d.%d"));
     setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
-    WorkingDir = CurDir;
     setMakerAddresses(m_makerHost);
     showMakerCommands();
     AmazonReviewsURL = QStringLiteral("/product-reviews/");
@@ -148,7 +162,7 @@ void TMainForm::FormCreate()
     SetDataGrid(QStringLiteral("FULL"));
     const IniFile ini(SoftIniFile);
     if (ini.exists()) {
-        WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), CurDir);
+        WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), WorkingDir);
         // For users whose storefront refuses the built-in identity; a value that is not one
         // line of printable text could add headers to every request, and is not used.
         const QString agent = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("UserAgent"), QString());

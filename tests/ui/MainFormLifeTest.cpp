@@ -133,6 +133,30 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(m_ini), !answerYes);
     }
 
+    // Installed where the user cannot write, the settings live in the user's configuration
+    // folder and files start at home; a settings file beside the executable still wins.
+    void installedProgramKeepsItsSettingsInTheConfigFolder()
+    {
+        const QString config = m_dir.filePath(QStringLiteral("config"));
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const QString home = QDir::homePath() + QDir::separator();
+        {
+            // A folder that is not there cannot be written by anyone, root included.
+            TMainForm installed(m_dir.filePath(QStringLiteral("usr/bin/tallyglass")));
+            QCOMPARE(SoftIniFile, config + QStringLiteral("/tallyglass/tallyglass.ini"));
+            QCOMPARE(WorkingDir, home);
+            QVERIFY(installed.close());
+            QCOMPARE(readFile(SoftIniFile), QByteArray("[SETTINGS]\nWorkingDir=") + home.toUtf8() + "\n");
+        }
+        {
+            TMainForm portable(m_exe);
+            QCOMPARE(SoftIniFile, m_ini);
+            QCOMPARE(WorkingDir, CurDir);
+        }
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
     void unwritableSettingsDoNotTrapTheUser()
     {
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("tallyglass.ini"))); // a folder in the way
