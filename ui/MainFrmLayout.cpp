@@ -46,6 +46,7 @@ constexpr int statusBarHeight = 24;
 constexpr int statusPanelWidth = 150;
 constexpr int sharePicturesLeft = 434;
 constexpr int logoRightMargin = 8;
+constexpr int ribbonPictureGap = 12;
 
 QPushButton *makeButton(QWidget *parent, const QString &objectName, const QString &text, QSize size)
 {
@@ -119,6 +120,9 @@ void TMainForm::buildRibbon()
     FacebookImage = picture("FacebookImage", "share-facebook", QSize(100, 39));
     TwitterImage = picture("TwitterImage", "share-twitter", QSize(100, 41));
     TopLogo = picture("TopLogo", "logo", QSize(199, 88));
+    // The groups grow and shrink with the commands they show; the pictures follow them.
+    for (RibbonGroup *g : MainRibbon->findChildren<RibbonGroup *>(Qt::FindDirectChildrenOnly))
+        g->installEventFilter(this);
     placeRibbonPictures();
 
     connect(GoBtn, &QToolButton::clicked, this, &TMainForm::GoBtnClick);
@@ -139,10 +143,9 @@ void TMainForm::showMakerCommands()
     const bool maker = !HelpURL.isEmpty();
     HelpBtn->setVisible(maker);
     FacebookBtn->setVisible(maker);
-    FacebookImage->setVisible(maker);
-    TwitterImage->setVisible(maker);
     for (ClickableLabel *l : {FacebookImage, TwitterImage, TopLogo})
         l->setCursor(maker ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    placeRibbonPictures(); // the share pictures, where there is room for them
 }
 
 QWidget *TMainForm::buildSelectionBand()
@@ -363,10 +366,21 @@ void TMainForm::showGridMenu(const QPoint &pos)
 void TMainForm::placeRibbonPictures()
 {
     const int top = MainRibbon->y();
-    FacebookImage->move(sharePicturesLeft, top + 6);
-    TwitterImage->move(sharePicturesLeft, top + 6 + FacebookImage->height() + 4);
-    TopLogo->move(m_content->width() - TopLogo->width() - logoRightMargin,
-                  top + (MainRibbon->height() - TopLogo->height()) / 2);
+    const int logoLeft = m_content->width() - TopLogo->width() - logoRightMargin;
+    TopLogo->move(logoLeft, top + (MainRibbon->height() - TopLogo->height()) / 2);
+    // The share pictures stand after the last group of the ribbon, which the maker's commands
+    // widen. Where they would cover the logo they are left out until the window is wide enough.
+    int left = sharePicturesLeft;
+    for (const RibbonGroup *g : MainRibbon->findChildren<RibbonGroup *>(Qt::FindDirectChildrenOnly)) {
+        if (g->isVisibleTo(MainRibbon))
+            left = qMax(left, MainRibbon->x() + g->x() + g->width() + ribbonPictureGap);
+    }
+    const bool room = left + FacebookImage->width() + ribbonPictureGap <= logoLeft;
+    const bool maker = !HelpURL.isEmpty();
+    FacebookImage->move(left, top + 6);
+    TwitterImage->move(left, top + 6 + FacebookImage->height() + 4);
+    FacebookImage->setVisible(maker && room);
+    TwitterImage->setVisible(maker && room);
     for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
                        static_cast<QWidget *>(TopLogo)})
         w->raise();
@@ -380,7 +394,9 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_content && event->type() == QEvent::Resize)
+    const bool ribbonGroup = watched->parent() == MainRibbon && watched->isWidgetType();
+    if ((watched == m_content && event->type() == QEvent::Resize)
+        || (ribbonGroup && (event->type() == QEvent::Resize || event->type() == QEvent::Move)))
         placeRibbonPictures();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -173,6 +174,54 @@ private Q_SLOTS:
             QVERIFY2(geometry(n) == before[n], qPrintable(n));
         QCOMPARE(geometry(QStringLiteral("Step1PageControl")).size(), QSize(369, 115));
         QCOMPARE(geometry(QStringLiteral("Step2PageControl")).x(), 381);
+    }
+
+    // With the maker's commands the ribbon's groups grow: the pictures over the ribbon never
+    // cover a group nor each other. The share pictures wait for a window wide enough for them.
+    void ribbonPicturesKeepClearOfTheGroups()
+    {
+        const struct
+        {
+            QString makerHost;
+            int widening;
+            int pictures; // the logo and, with room and a maker host, the two share pictures
+        } cases[] = {
+            {QString(), 0, 1},
+            {QString(), 300, 1},
+            {QStringLiteral("example.test"), 0, 1},
+            {QStringLiteral("example.test"), 300, 3},
+        };
+        for (const auto &c : cases) {
+            const QByteArray name = c.makerHost.toUtf8() + " +" + QByteArray::number(c.widening);
+            TMainForm form(QString(), nullptr, c.makerHost);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const int width = form.width() + c.widening;
+            form.resize(width, form.height());
+            QTRY_COMPARE(form.width(), width);
+            QCoreApplication::processEvents();
+            auto place = [&form](const QWidget *w) {
+                return QRect(w->mapTo(&form, QPoint(0, 0)), w->size());
+            };
+            QList<QRect> groups;
+            for (const QWidget *g : form.findChildren<QWidget *>(QRegularExpression(QStringLiteral("Group$"))))
+                if (g->isVisible())
+                    groups << place(g);
+            QCOMPARE(groups.size(), 4);
+            QList<QRect> pictures;
+            for (const char *picture : {"FacebookImage", "TwitterImage", "TopLogo"}) {
+                const auto *w = form.findChild<QWidget *>(QString::fromLatin1(picture));
+                if (w->isVisible())
+                    pictures << place(w);
+            }
+            QVERIFY2(pictures.size() == c.pictures, name.constData());
+            for (const QRect &p : pictures) {
+                for (const QRect &g : groups)
+                    QVERIFY2(!p.intersects(g), name.constData());
+                for (const QRect &q : pictures)
+                    QVERIFY2(p == q || !p.intersects(q), name.constData());
+            }
+        }
     }
 
     // At the columns' first widths every header text fits whole, and the text, the sort arrow and

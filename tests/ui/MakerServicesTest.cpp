@@ -193,6 +193,7 @@ private Q_SLOTS:
     void linkCommandsOpenTheMakersPages()
     {
         makeForm(QStringLiteral("https://maker.test"));
+        m_form->resize(1100, m_form->height()); // room for the share pictures beside the groups
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         for (const char *name : {"HelpBtn", "FacebookBtn", "FacebookImage", "TwitterImage"})
