@@ -33,7 +33,6 @@ FindBar::FindBar(GridView *view, QWidget *parent)
 {
     setObjectName(QStringLiteral("FindBar"));
     m_edit->setObjectName(QStringLiteral("FindEdit"));
-    m_edit->setClearButtonEnabled(true);
     m_edit->setMinimumWidth(160);
     m_next->setObjectName(QStringLiteral("FindNextBtn"));
     m_next->setToolTip(QStringLiteral("Find next occurence"));
@@ -124,6 +123,14 @@ void FindBar::updateHighlight()
 {
     const bool on = !isHidden() && m_highlight->isChecked();
     m_view->setHighlight(on ? m_edit->text() : QString(), m_matchCase->isChecked());
+}
+
+void FindBar::showEvent(QShowEvent *event)
+{
+    // The clear button's picture comes through the image-format plugins, which would otherwise
+    // all be loaded while the program starts; the bar starts hidden.
+    m_edit->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 void FindBar::hideEvent(QHideEvent *event)
