@@ -32,6 +32,30 @@ void setThroughput(benchmark::State &state, const QString &page, const ListPage 
     state.counters[QStringLiteral("products").toStdString()] = double(read.rows.size());
 }
 
+// Reads `first` and then `second` in every iteration and gives the time each took in all.
+struct PairTimes
+{
+    double first = 0;
+    double second = 0;
+};
+
+PairTimes readBothInTurn(benchmark::State &state, const QString &first, const QString &second)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration firstTime{};
+    Clock::duration secondTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(first, category, domain, separator));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(second, category, domain, separator));
+        auto t2 = Clock::now();
+        firstTime += t1 - t0;
+        secondTime += t2 - t1;
+    }
+    return {double(firstTime.count()), double(secondTime.count())};
+}
+
 void BM_TwentyProductPage(benchmark::State &state)
 {
     const QString page = ListPageFixture::instance().page(20);
@@ -77,19 +101,8 @@ void BM_ScalingFrom1MBTo4MB(benchmark::State &state)
 {
     const QString small = ListPageFixture::instance().pageOfSize(1 << 20);
     const QString large = ListPageFixture::instance().pageOfSize(4 << 20);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration smallTime{};
-    Clock::duration largeTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(small, category, domain, separator));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(large, category, domain, separator));
-        auto t2 = Clock::now();
-        smallTime += t1 - t0;
-        largeTime += t2 - t1;
-    }
-    state.counters["ratio_4MB_to_1MB"] = double(largeTime.count()) / double(smallTime.count());
+    const PairTimes times = readBothInTurn(state, small, large);
+    state.counters["ratio_4MB_to_1MB"] = times.second / times.first;
 }
 BENCHMARK(BM_ScalingFrom1MBTo4MB)->Unit(benchmark::kMillisecond);
 
@@ -157,19 +170,8 @@ void BM_TodaysReaderVsOlderReader(benchmark::State &state)
 {
     const QString &today = capturedPage();
     const QString older = ListPageFixture::instance().pageOfSize(today.toUtf8().size());
-    using Clock = std::chrono::steady_clock;
-    Clock::duration todayTime{};
-    Clock::duration olderTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(today, category, domain, separator));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(older, category, domain, separator));
-        auto t2 = Clock::now();
-        todayTime += t1 - t0;
-        olderTime += t2 - t1;
-    }
-    state.counters["ratio_to_classic"] = double(todayTime.count()) / double(olderTime.count());
+    const PairTimes times = readBothInTurn(state, today, older);
+    state.counters["ratio_to_classic"] = times.first / times.second;
 }
 BENCHMARK(BM_TodaysReaderVsOlderReader)->Unit(benchmark::kMillisecond);
 
@@ -189,19 +191,8 @@ void BM_CardsScalingFrom1MBTo4MB(benchmark::State &state)
 {
     const QString small = cardsPageOfSize(1 << 20);
     const QString large = cardsPageOfSize(4 << 20);
-    using Clock = std::chrono::steady_clock;
-    Clock::duration smallTime{};
-    Clock::duration largeTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(small, category, domain, separator));
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(readListPage(large, category, domain, separator));
-        auto t2 = Clock::now();
-        smallTime += t1 - t0;
-        largeTime += t2 - t1;
-    }
-    state.counters["ratio_4MB_to_1MB"] = double(largeTime.count()) / double(smallTime.count());
+    const PairTimes times = readBothInTurn(state, small, large);
+    state.counters["ratio_4MB_to_1MB"] = times.second / times.first;
 }
 BENCHMARK(BM_CardsScalingFrom1MBTo4MB)->Unit(benchmark::kMillisecond);
 

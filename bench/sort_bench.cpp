@@ -1,6 +1,7 @@
 // Sorting 100,000 product rows by "List Price", "Reviews" (link cells) and "Title", next to a
 // plain std::stable_sort of the same values already parsed, in one run.
 
+#include "BenchGrid.h"
 #include "ProductTable.h"
 #include "header.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <random>
 #include <vector>
 
 using namespace tallyglass;
@@ -17,41 +17,10 @@ namespace {
 
 constexpr int rowCount = 100000;
 
-StringGrid makeGrid()
-{
-    StringGrid grid;
-    ProductTable table(grid);
-    table.SetDataGrid(QStringLiteral("FULL"), 768);
-    grid.setRowCount(rowCount + 1);
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int> cents(1, 200000);
-    std::uniform_int_distribution<int> count(0, 50000);
-    std::uniform_int_distribution<int> letter(0, 51);
-    for (int r = 1; r <= rowCount; ++r) {
-        const QString id = QStringLiteral("B0%1").arg(r, 8, 10, QLatin1Char('0'));
-        grid.setCell(product::LinkMark, r, QStringLiteral("<Z>http://www.amazon.com/dp/") + id + QStringLiteral("</Z>"));
-        grid.setCell(product::Rank, r, QString::number(r % 100 + 1));
-        // One row in ten has no price, as on real pages.
-        grid.setCell(product::ListPrice, r,
-                     r % 10 == 0 ? QStringLiteral("NA") : QString::number(cents(rng) / 100.0, 'f', 2));
-        grid.setCell(product::Reviews, r,
-                     r % 7 == 0 ? QStringLiteral("NA")
-                                : QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/%1\">%2</a>")
-                                      .arg(id)
-                                      .arg(count(rng)));
-        QString title;
-        for (int i = 0; i < 24; ++i) {
-            const int l = letter(rng);
-            title += QChar(l < 26 ? u'A' + l : u'a' + (l - 26));
-        }
-        grid.setCell(product::Title, r, title + QStringLiteral(" Deluxe &amp; Co"));
-    }
-    return grid;
-}
-
 const StringGrid &sourceGrid()
 {
-    static const StringGrid grid = makeGrid();
+    static const StringGrid grid = testing_support::benchProductGrid(
+        rowCount, 200000, 50000, [](int) { return QStringLiteral(" Deluxe &amp; Co"); });
     return grid;
 }
 
