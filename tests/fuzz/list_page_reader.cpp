@@ -4,6 +4,7 @@
 // digits wherever today's reader wrote one (the ID goes into links and HTML cells).
 
 #include "Extractor.h"
+#include "FuzzCheck.h"
 #include "ListReaders.h"
 #include "ProgramValues.h"
 #include "header.h"
@@ -12,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 using namespace tallyglass;
 
@@ -33,13 +33,10 @@ void checkCardsRow(const ProductRow &row)
 {
     const QString &mark = row[product::LinkMark];
     const QString prefix = QStringLiteral("<Z>http://www.amazon.com/dp/");
-    if (!mark.startsWith(prefix) || !mark.endsWith(QStringLiteral("</Z>")))
-        std::abort();
-    if (!isIdText(QStringView(mark).sliced(prefix.size(), mark.size() - prefix.size() - 4)))
-        std::abort();
+    FUZZ_CHECK(mark.startsWith(prefix) && mark.endsWith(QStringLiteral("</Z>")));
+    FUZZ_CHECK(isIdText(QStringView(mark).sliced(prefix.size(), mark.size() - prefix.size() - 4)));
     bool ok = false;
-    if (row[product::Rank].toInt(&ok) < 1 || !ok)
-        std::abort();
+    FUZZ_CHECK(row[product::Rank].toInt(&ok) >= 1 && ok);
 }
 
 } // namespace
@@ -50,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tallyglass::abort = 0;
 
     const ListPage chosen = readListPage(code, QString(), QStringLiteral("amazon.com"), QStringLiteral("."));
-    if (chosen.productCount != int(chosen.rows.size()))
-        std::abort();
+    FUZZ_CHECK(chosen.productCount == int(chosen.rows.size()));
     if (chosen.layout == PageLayout::Cards) {
         for (const ProductRow &row : chosen.rows)
             checkCardsRow(row);

@@ -2,12 +2,12 @@
 // never crash, hang or allocate beyond a small multiple of the input; a failed read leaves its
 // grid untouched; a file read whole writes back to bytes that read as the same grid.
 
+#include "FuzzCheck.h"
 #include "RecordFile.h"
 
 #include <QByteArray>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace tallyglass;
 
@@ -32,12 +32,6 @@ StringGrid target()
     return g;
 }
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -48,28 +42,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     StringGrid grid = target();
     const RecordResult read = readGrid(bytes, grid);
     if (!read.ok()) {
-        check(image(grid) == before);
-        check(read.offset >= 0 && read.offset <= qint64(size));
+        FUZZ_CHECK(image(grid) == before);
+        FUZZ_CHECK(read.offset >= 0 && read.offset <= qint64(size));
     } else {
         // What was read writes back to a file that reads as the same grid.
         const QByteArray again = image(grid);
         StringGrid reread(1, 1);
-        check(readGrid(again, reread).ok());
-        check(image(reread) == again);
+        FUZZ_CHECK(readGrid(again, reread).ok());
+        FUZZ_CHECK(image(reread) == again);
     }
 
     StringGrid appended = target();
     StringGrid scratch;
     const RecordResult append = appendGrid(bytes, appended, scratch);
     if (!append.ok())
-        check(image(appended) == before);
+        FUZZ_CHECK(image(appended) == before);
 
     StringGrid prefix = target();
     const PrefixRead p = readGridPrefix(bytes, prefix);
-    check(p.rows >= 0);
+    FUZZ_CHECK(p.rows >= 0);
     if (p.rows == 0)
-        check(image(prefix) == before);
+        FUZZ_CHECK(image(prefix) == before);
     else
-        check(prefix.rowCount() == p.rows);
+        FUZZ_CHECK(prefix.rowCount() == p.rows);
     return 0;
 }
