@@ -15,16 +15,12 @@
 
 #include "AnalysisRun.h"
 #include "BenchStorefront.h"
-#include "CategorySelector.h"
 #include "Extractor.h"
 #include "HistoryService.h"
 #include "HistoryStore.h"
 #include "Host.h"
-#include "ListPageFixture.h"
-#include "LoopbackServer.h"
 #include "ProductTable.h"
 #include "RunRecording.h"
-#include "SelectionChain.h"
 #include "StringGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -34,12 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
-#include <memory>
 #include <random>
-#include <string>
-#include <thread>
 #include <vector>
 
 using namespace tallyglass;

@@ -8,14 +8,10 @@
 
 #include "AnalysisRun.h"
 #include "BenchStorefront.h"
-#include "CategorySelector.h"
 #include "Extractor.h"
 #include "Host.h"
-#include "ListPageFixture.h"
-#include "LoopbackServer.h"
 #include "ProductTable.h"
 #include "RecoveryJournal.h"
-#include "SelectionChain.h"
 #include "StringGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -26,10 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <thread>
 #include <vector>
 
 using namespace tallyglass;

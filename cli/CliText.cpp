@@ -1,5 +1,8 @@
 #include "CliText.h"
 
+#include "CategoryItem.h"
+#include "CategorySelector.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -15,7 +18,11 @@ void writeErr(const QString &text)
 
 bool writeOut(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    return writeOutBytes(text.toUtf8());
+}
+
+bool writeOutBytes(QByteArrayView bytes)
+{
     return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
                == std::size_t(bytes.size())
            && std::fflush(stdout) == 0;
@@ -128,6 +135,23 @@ QString escapeField(const QString &cell)
         }
     }
     return out;
+}
+
+QStringList captionsOf(const CategorySelector &selector)
+{
+    QStringList out;
+    for (int i = 0; i < selector.count(); ++i)
+        out << CategoryItemCaption(selector.item(i));
+    return out;
+}
+
+int findCaption(const CategorySelector &selector, const QString &caption)
+{
+    for (int i = 0; i < selector.count(); ++i) {
+        if (CategoryItemCaption(selector.item(i)) == caption)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace tallyglass

@@ -3,10 +3,13 @@
 // Texts of the command-line front that more than one command needs: messages on stderr, the
 // closest valid captions for a caption that matched none, and the progress line.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 namespace tallyglass {
+
+class CategorySelector;
 
 // The exit codes of every command, one list so that scripts can rely on them.
 constexpr int kExitOk = 0;
@@ -21,6 +24,7 @@ constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 // Writes UTF-8 text to stderr / stdout as it is. stdout reports whether everything was written.
 void writeErr(const QString &text);
 bool writeOut(const QString &text);
+bool writeOutBytes(QByteArrayView bytes);
 
 // "tallyglass-cli: " followed by the message and a line end, on stderr.
 void printError(const QString &message);
@@ -33,6 +37,11 @@ QStringList suggestCaptions(const QStringList &valid, const QString &wanted);
 // A field of a tab-separated output line: backslash, tab, carriage return and line feed
 // written as \\, \t, \r and \n, so that one reader serves every command's output.
 QString escapeField(const QString &text);
+
+// The captions of a selector's entries, in order, and the index of the entry whose caption is
+// `caption` (-1 for none).
+QStringList captionsOf(const CategorySelector &selector);
+int findCaption(const CategorySelector &selector, const QString &caption);
 
 // `"a", "b", "c"`.
 QString quotedList(const QStringList &items);

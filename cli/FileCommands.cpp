@@ -16,7 +16,6 @@
 #include "ProjectFiles.h"
 #include "RecordFile.h"
 
-#include <QFile>
 
 namespace tallyglass {
 
@@ -127,9 +126,7 @@ int runOpenCommand(const QStringList &args)
         return kExitRefused;
     }
 
-    QFile out;
-    const bool printed =
-        out.open(stdout, QIODevice::WriteOnly) && out.write(gridText(grid)) >= 0 && out.flush();
+    const bool printed = writeOutBytes(gridText(grid));
     if (!printed)
         printError(QStringLiteral("could not write the table to standard output"));
     const bool saved = o.save.isNull() || saveGridAs(grid, o.save);

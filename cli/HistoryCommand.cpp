@@ -38,10 +38,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QObject>
-
 
 namespace tallyglass {
 
@@ -120,15 +117,6 @@ int runsCommand(HistoryStore &store, const QString &path, const QStringList &arg
         }
     }
     return writeLines(out);
-}
-
-int findCaption(const CategorySelector &selector, const QString &caption)
-{
-    for (int i = 0; i < selector.count(); ++i) {
-        if (CategoryItemCaption(selector.item(i)) == caption)
-            return i;
-    }
-    return -1;
 }
 
 int changesCommand(HistoryStore &store, const QString &path, const QStringList &args)
@@ -341,15 +329,10 @@ CliRunRecorder::CliRunRecorder(bool off, const QString &databasePath, const QStr
                                std::function<void(const QString &message)> warn)
 {
     if (!off) {
-        m_service = std::make_unique<HistoryService>(
-            databasePath.isEmpty() ? HistoryStore::defaultPath() : databasePath);
+        m_service = std::make_unique<HistoryService>(databasePath);
         QObject::connect(m_service.get(), &HistoryService::failed, m_service.get(),
                          [warn = std::move(warn)](const QString &message) {
-                             const QString text = message + QStringLiteral(" This run is not recorded.");
-                             if (warn)
-                                 warn(text);
-                             else
-                                 printError(text);
+                             warn(message + QStringLiteral(" This run is not recorded."));
                          });
     }
     m_recording = std::make_unique<RunRecording>(m_service.get(), site, list, siteIndex);

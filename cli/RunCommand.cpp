@@ -46,7 +46,6 @@
 #include "StringGrid.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
 #include <QTime>
 
@@ -106,23 +105,6 @@ public:
 private:
     ProgressLine &m_progress;
 };
-
-int findCaption(const CategorySelector &selector, const QString &caption)
-{
-    for (int i = 0; i < selector.count(); ++i) {
-        if (CategoryItemCaption(selector.item(i)) == caption)
-            return i;
-    }
-    return -1;
-}
-
-QStringList captionsOf(const CategorySelector &selector)
-{
-    QStringList out;
-    for (int i = 0; i < selector.count(); ++i)
-        out << CategoryItemCaption(selector.item(i));
-    return out;
-}
 
 // "…; the lists are: …" when all are named, "…; closest: …" when only a few.
 QString withSuggestions(const QString &message, const QStringList &valid, const QString &wanted,
@@ -411,8 +393,7 @@ int runRunCommand(const QStringList &args)
     if (filtered)
         SetFilters(grid, conditionList, nullptr, QLocale::system().decimalPoint().front());
 
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(gridText(grid)) < 0 || !out.flush())
+    if (!writeOutBytes(gridText(grid)))
         return refuse(QStringLiteral("could not write the results to standard output"));
     if (!o.save.isNull() && !saveGridAs(grid, o.save))
         return kExitWriteFailed;

@@ -151,10 +151,8 @@ QString storefrontsHelp()
     const QStringList sites = StorefrontDomains();
     for (int site = 0; site < sites.size(); ++site) {
         chain.siteChanged(site);
-        QStringList lists;
-        for (int i = 0; i < sources.count(); ++i)
-            lists << CategoryItemCaption(sources.item(i));
-        text += QStringLiteral("  ") + sites[site].leftJustified(14) + lists.join(QStringLiteral(", "))
+        text += QStringLiteral("  ") + sites[site].leftJustified(14)
+                + captionsOf(sources).join(QStringLiteral(", "))
                 + u'\n';
     }
     return text;

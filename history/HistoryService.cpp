@@ -1,13 +1,14 @@
 #include "HistoryService.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 
 namespace tallyglass {
 
 HistoryService::HistoryService(const QString &databasePath, const HistoryStore::Options &options,
                                QObject *parent)
-    : QObject(parent), m_path(databasePath), m_options(options)
+    : QObject(parent)
+    , m_path(databasePath.isEmpty() ? HistoryStore::defaultPath() : databasePath)
+    , m_options(options)
 {
     m_thread.setObjectName(QStringLiteral("history"));
     m_worker = new QObject;

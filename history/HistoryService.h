@@ -31,13 +31,13 @@ public:
     template <typename T>
     using Reply = std::function<void(const std::optional<T> &value, const QString &error)>;
 
+    // An empty `databasePath` is the user's history (HistoryStore::defaultPath()).
     explicit HistoryService(const QString &databasePath,
                             const HistoryStore::Options &options = HistoryStore::Options(),
                             QObject *parent = nullptr);
     // Finishes what was asked (each wait bounded by the busy time-out), then ends the thread.
     ~HistoryService() override;
 
-    const QString &databasePath() const { return m_path; }
     bool isOff() const { return m_off.load(); }
     QString failure() const;
 

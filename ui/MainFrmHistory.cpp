@@ -55,8 +55,7 @@ void TMainForm::buildHistoryCommands()
     Changes1 = GridPopup->addAction(QStringLiteral("Changes"));
     Changes1->setObjectName(QStringLiteral("Changes1"));
     connect(Changes1, &QAction::triggered, this, &TMainForm::Changes1Click);
-
-    readHistorySetting();
+    // The tick follows the settings file, which FormCreate reads once it knows where it is.
 }
 
 void TMainForm::readHistorySetting()
@@ -92,8 +91,7 @@ void TMainForm::setHistoryDatabase(const QString &path)
 HistoryService &TMainForm::historyService()
 {
     if (!m_history) {
-        m_history = std::make_unique<HistoryService>(
-            m_historyPath.isEmpty() ? HistoryStore::defaultPath() : m_historyPath);
+        m_history = std::make_unique<HistoryService>(m_historyPath);
         connect(m_history.get(), &HistoryService::failed, this, &TMainForm::historyFailed);
     }
     return *m_history;
