@@ -24,9 +24,9 @@
 // before anything is fetched. A save that fails gives exit code 1 (the results are printed all
 // the same).
 //
-// Exit codes: 0 done, 1 --save could not write its file, 2 bad command line or refused choices,
-// 3 pages could not be read (the warning lists them), 4 the storefront answered with a robot
-// check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of these are
+// Exit codes: 0 done, 1 the results or --save could not be written, 2 bad command line or
+// refused choices, 3 pages could not be read (the warning lists them), 4 the storefront answered
+// with a robot check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of these are
 // printed all the same.
 
 #include "RunCommand.h"
@@ -393,8 +393,10 @@ int runRunCommand(const QStringList &args)
     if (filtered)
         SetFilters(grid, conditionList, nullptr, QLocale::system().decimalPoint().front());
 
-    if (!writeOutBytes(gridText(grid)))
-        return refuse(QStringLiteral("could not write the results to standard output"));
+    if (!writeOutBytes(gridText(grid))) {
+        printError(QStringLiteral("could not write the results to standard output"));
+        return kExitWriteFailed;
+    }
     if (!o.save.isNull() && !saveGridAs(grid, o.save))
         return kExitWriteFailed;
     if (outcome.status == RunStatus::Aborted)

@@ -142,6 +142,26 @@ TEST(CliFiles, RunRefusesAnUnknownKindAndTellsAFailedSave)
     EXPECT_EQ(failed.out.count(u'\n'), 11);
 }
 
+// An output that cannot be written (a full disk behind standard output) is told, with the exit
+// code of a failed write, by `run` and by `open` alike.
+TEST(CliFiles, UnwritableStandardOutputExitsOne)
+{
+    const auto server = storefront();
+    QTemporaryDir dir;
+    const QString project = dir.filePath(S("books.tgp"));
+    ASSERT_EQ(runTool(booksRun + QStringList{S("--save"), project}, server->port()).exitCode, 0);
+
+    CliOptions full;
+    full.proxyPort = server->port();
+    full.stdoutFile = S("/dev/full");
+    const CliResult run = runCli(booksRun, full);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(S("could not write the results to standard output"))) << run.err.toStdString();
+    const CliResult open = runCli({S("open"), project}, full);
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_TRUE(open.err.contains(S("could not write the table to standard output"))) << open.err.toStdString();
+}
+
 // open: the file, then each --append in order, printed as `run` prints, and saved when asked.
 TEST(CliFiles, OpenLoadsAppendsPrintsAndSaves)
 {

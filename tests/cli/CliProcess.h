@@ -34,6 +34,7 @@ struct CliOptions
     int proxyPort = 0;   // 0: no proxy, nothing can be fetched
     QString dataHome;    // XDG_DATA_HOME of the front (its run history) when not empty
     std::atomic<qint64> *runningPid = nullptr; // holds the front's PID while it runs
+    QString stdoutFile; // standard output goes to this file (/dev/full…) when not empty
 };
 
 inline CliResult runCli(const QStringList &args, const CliOptions &options = {})
@@ -52,6 +53,8 @@ inline CliResult runCli(const QStringList &args, const CliOptions &options = {})
 
     QProcess process;
     process.setProcessEnvironment(env);
+    if (!options.stdoutFile.isEmpty())
+        process.setStandardOutputFile(options.stdoutFile);
     process.start(QStringLiteral(TALLYGLASS_CLI_PATH), args);
     CliResult result;
     if (!process.waitForStarted(10000))
