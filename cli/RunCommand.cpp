@@ -26,8 +26,8 @@
 //
 // Exit codes: 0 done, 1 the results or --save could not be written, 2 bad command line or
 // refused choices, 3 pages could not be read (the warning lists them), 4 the storefront answered
-// with a robot check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of these are
-// printed all the same.
+// with a robot check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of
+// these are printed all the same.
 
 #include "RunCommand.h"
 
