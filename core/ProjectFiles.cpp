@@ -82,10 +82,7 @@ FileCommandResult SaveValues(const StringGrid &grid, Host &host, const QString &
     return done(target, workingDir);
 }
 
-bool loadAsksFirst(const StringGrid &grid)
-{
-    return !grid.cell(1, 0).isEmpty() && !grid.cell(1, 1).isEmpty();
-}
+namespace {
 
 QString loadQuestion()
 {
@@ -93,9 +90,11 @@ QString loadQuestion()
            + QStringLiteral(" file or click 'Yes' and use the Save button to save your data.");
 }
 
+} // namespace
+
 FileCommandResult LoadProjectFile(StringGrid &grid, Host &host, QString &workingDir)
 {
-    if (loadAsksFirst(grid) && host.askYesNo(loadQuestion()))
+    if (holdsUserData(grid) && host.askYesNo(loadQuestion()))
         return {};
     const QString path = host.chooseOpenFile(QStringLiteral("Load project file"), workingDir,
                                              fileDialogFilter(QStringLiteral("tgp")));

@@ -54,13 +54,6 @@ QString workingFolderOf(const QString &filePath);
 FileCommandResult SaveValues(const StringGrid &grid, Host &host, const QString &filetype,
                              QString &workingDir);
 
-// The grid holds data that a load would replace: header cell of column 1 and cell (1, 1) both
-// not empty.
-bool loadAsksFirst(const StringGrid &grid);
-// "Do you want to save your data? Click 'No' to load project the file or click 'Yes' and use
-// the Save button to save your data."
-QString loadQuestion();
-
 // "Load project file": the question when the grid holds data (Yes ends the command), then the
 // open dialog, then the file replaces the content of `grid`.
 FileCommandResult LoadProjectFile(StringGrid &grid, Host &host, QString &workingDir);

@@ -1,6 +1,7 @@
 #include "RecordFile.h"
 
 #include "SafeWrite.h"
+#include "header.h"
 
 #include <QDir>
 #include <QFile>
@@ -855,6 +856,13 @@ bool cellNumber(RecordReader &r, qint32 value, QStringView name, qsizetype at, i
     return true;
 }
 
+// A cell record with its Col and Row as grid positions.
+bool readPlacedCell(RecordReader &r, CellRead *cell, int *col, int *row)
+{
+    return readCell(r, cell) && cellNumber(r, cell->col, u"Col", cell->offset, col)
+           && cellNumber(r, cell->row, u"Row", cell->offset, row);
+}
+
 // The first `needed` entries of a list such as "0,40,70": decimal integers separated by ",".
 bool numberList(RecordReader &r, const RecordValue &v, QByteArrayView name, qsizetype at,
                 int needed, QList<int> *out)
@@ -993,8 +1001,7 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
         CellRead cell;
         int col = 0;
         int row = 0;
-        if (!readCell(r, &cell) || !cellNumber(r, cell.col, u"Col", cell.offset, &col)
-            || !cellNumber(r, cell.row, u"Row", cell.offset, &row))
+        if (!readPlacedCell(r, &cell, &col, &row))
             return false;
         if (col >= head.colCount || row >= head.rowCount)
             return r.fail(QStringLiteral("the cell record at byte %1 is for column %2, row %3, "
@@ -1033,8 +1040,7 @@ bool readRelativeCells(RecordReader &r, StringGrid *grid)
         CellRead cell;
         int col = 0;
         int row = 0;
-        if (!readCell(r, &cell) || !cellNumber(r, cell.col, u"Col", cell.offset, &col)
-            || !cellNumber(r, cell.row, u"Row", cell.offset, &row))
+        if (!readPlacedCell(r, &cell, &col, &row))
             return false;
         if (first) {
             baseCol = col;
@@ -1092,7 +1098,7 @@ RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &sc
     int first = 1;
     // An empty table's row 1 takes the first row. Only then: any other row without a product is
     // the user's, and is kept.
-    if (target.rowCount() == 2 && target.cell(0, 1).isEmpty()) {
+    if (isEmptyTable(target)) {
         for (int c = 0; c < target.colCount(); ++c)
             target.setCell(c, 1, scratch.cell(c, 1));
         first = 2;
@@ -1227,6 +1233,9 @@ RecordResult saveRecordFile(const StringGrid &grid, const QString &path)
     return writeFileAtomically(path, bytes);
 }
 
+namespace {
+
+// Reads a whole file, refusing one larger than maxRecordFileBytes before reading it.
 RecordResult readRecordFileBytes(const QString &path, QByteArray &bytes)
 {
     QFile file(path);
@@ -1270,6 +1279,8 @@ RecordResult readRecordFileBytes(const QString &path, QByteArray &bytes)
     bytes = std::move(data);
     return {};
 }
+
+} // namespace
 
 RecordResult loadRecordFile(const QString &path, StringGrid &target)
 {

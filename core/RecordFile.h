@@ -196,8 +196,6 @@ RecordResult writeFileAtomically(const QString &path, QByteArrayView bytes);
 // Builds the whole file, then writes it through a temporary file and a rename: a failed write
 // leaves any file already there untouched and gives the system's reason.
 RecordResult saveRecordFile(const StringGrid &grid, const QString &path);
-// Reads a whole file, refusing one larger than maxRecordFileBytes before reading it.
-RecordResult readRecordFileBytes(const QString &path, QByteArray &bytes);
 // "Load": the file replaces the content of `target` (as readGrid), or nothing changes.
 RecordResult loadRecordFile(const QString &path, StringGrid &target);
 // "Append": as appendGrid.

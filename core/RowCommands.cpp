@@ -56,15 +56,6 @@ bool cellMatches(const StringGrid &grid, int col, int row, const QString &text,
 
 } // namespace
 
-bool GridSelection::isSelected(int col, int row) const
-{
-    for (const CellRange &r : ranges) {
-        if (r.contains(col, row))
-            return true;
-    }
-    return false;
-}
-
 bool GridSelection::rowSelected(int row) const
 {
     for (const CellRange &r : ranges) {
@@ -138,9 +129,7 @@ void Googlekeywordtool(Host &host)
 
 bool confirmClearAllData(const StringGrid &grid, Host &host)
 {
-    if (grid.cell(1, 0).isEmpty() || grid.cell(1, 1).isEmpty())
-        return false;
-    return host.askYesNo(QStringLiteral("Clear all data?"));
+    return holdsUserData(grid) && host.askYesNo(QStringLiteral("Clear all data?"));
 }
 
 CellPos findInGrid(const StringGrid &grid, const QString &text, CellPos from, bool forward,

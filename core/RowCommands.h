@@ -37,7 +37,6 @@ struct GridSelection
     QList<CellRange> ranges;
     CellRange current;
 
-    bool isSelected(int col, int row) const;
     // A row counts as selected when at least one of its cells is.
     bool rowSelected(int row) const;
 };

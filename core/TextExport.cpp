@@ -77,12 +77,18 @@ bool hasLineBreak(QStringView s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
+// The storefront of a product: the first one whose domain its link names, else the second.
+int siteOf(QStringView productIdCell, const QStringList &domains)
+{
+    return containsLowered(linkAddress(productIdCell), domains[0]) ? 0 : 1;
+}
+
 } // namespace
 
 QString exportHost(const QString &productIdCell)
 {
     const QStringList domains = StorefrontDomains();
-    return containsLowered(linkAddress(productIdCell), domains[0]) ? domains[0] : domains[1];
+    return domains[siteOf(productIdCell, domains)];
 }
 
 QByteArray exportText(const StringGrid &grid)
@@ -105,10 +111,9 @@ QByteArray exportText(const StringGrid &grid)
     out += line.toUtf8();
 
     const QStringList domains = StorefrontDomains();
-    const QString itemLinks[] = {QStringLiteral("http://www.") + domains[0] + AmazonItemURL,
-                                 QStringLiteral("http://www.") + domains[1] + AmazonItemURL};
-    const QString reviewLinks[] = {QStringLiteral("http://www.") + domains[0] + AmazonReviewsURL,
-                                   QStringLiteral("http://www.") + domains[1] + AmazonReviewsURL};
+    const QString itemLinks[] = {StorefrontAddress(0) + AmazonItemURL, StorefrontAddress(1) + AmazonItemURL};
+    const QString reviewLinks[] = {StorefrontAddress(0) + AmazonReviewsURL,
+                                   StorefrontAddress(1) + AmazonReviewsURL};
     const int cols = grid.colCount();
     QString idClean;
     QString titleClean;
@@ -116,7 +121,7 @@ QByteArray exportText(const StringGrid &grid)
         const QList<QString> &cells = grid.rowCells(r);
         auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
         const QStringView idCell = cell(product::ProductId);
-        const int site = containsLowered(linkAddress(idCell), domains[0]) ? 0 : 1;
+        const int site = siteOf(idCell, domains);
         QStringView id = trimBlanks(linkText(idCell));
         if (hasLineBreak(id)) {
             idClean = RemoveNewLines(id.toString());

@@ -548,6 +548,11 @@ bool isEmptyTable(const StringGrid &TheGrid)
     return TheGrid.rowCount() == 2 && TheGrid.cell(0, 1).isEmpty();
 }
 
+bool holdsUserData(const StringGrid &grid)
+{
+    return !grid.cell(1, 0).isEmpty() && !grid.cell(1, 1).isEmpty();
+}
+
 QString emptyTableMessage()
 {
     return QStringLiteral("Table is empty.");

@@ -68,6 +68,9 @@ QString GetCategoryFromTitle(const QString &str);
 // The check of the commands that need a product to act on: exactly two rows present and cell
 // (0, 1) empty.
 bool isEmptyTable(const StringGrid &TheGrid);
+// The check of the commands that would replace or clear the table: the header cell of column 1
+// and cell (1, 1) both not empty.
+bool holdsUserData(const StringGrid &grid);
 // "Table is empty."
 QString emptyTableMessage();
 

@@ -3,13 +3,12 @@
 #include "FilterSetFile.h"
 #include "GridModel.h"
 #include "ProgramValues.h"
+#include "ProjectFiles.h"
 #include "header.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,15 +30,6 @@ const QString invalidCharacters = QStringLiteral("*?^<>=;&");
 bool typesNumber(QChar c)
 {
     return (c >= u'0' && c <= u'9') || c == u'.';
-}
-
-// The folder of a file, with its trailing separator, as WorkingDir holds folders.
-QString folderOf(const QString &path)
-{
-    QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    if (!folder.endsWith(QDir::separator()))
-        folder += QDir::separator();
-    return folder;
 }
 
 } // namespace
@@ -406,7 +396,7 @@ void TFilterForm::FilterSaveBtnClick()
         m_host.showWarning(result.error);
         return;
     }
-    WorkingDir = folderOf(target);
+    WorkingDir = workingFolderOf(target);
 }
 
 void TFilterForm::FilterOpenBtnClick()
@@ -422,7 +412,7 @@ void TFilterForm::FilterOpenBtnClick()
         m_host.showWarning(result.error);
         return;
     }
-    WorkingDir = folderOf(path);
+    WorkingDir = workingFolderOf(path);
 }
 
 bool TFilterForm::FilterGridCanEditCell(int ACol, int ARow) const
