@@ -5,6 +5,7 @@
 #include "header.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -124,6 +125,11 @@ bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 
 // ---- One filter entry against one cell ----
 
+namespace {
+
+// The text a filter sees in a cell: every "<" up to the next ">" dropped ("<BR>" and "<HR>" in
+// any letter case becoming line breaks), then blanks trimmed at both ends. `buffer` holds the
+// result when tags had to be removed; otherwise the view is into `cell`.
 QStringView filterCellText(QStringView cell, QVarLengthArray<char16_t, 256> &buffer)
 {
     qsizetype lt = cell.indexOf(u'<');
@@ -144,6 +150,8 @@ QStringView filterCellText(QStringView cell, QVarLengthArray<char16_t, 256> &buf
     buffer.append(cell.utf16() + i, cell.size() - i);
     return trimBlanks(QStringView(buffer.constData(), buffer.size()));
 }
+
+} // namespace
 
 bool readFilterNumber(QStringView text, QChar decimalSeparator, double &value)
 {
@@ -478,6 +486,10 @@ bool QuickFilterChecks::any() const
 
 // ---- Applying the list ----
 
+namespace {
+
+// The condition text a row of the list gives for a column of kind text or number; empty when
+// the row adds no entry.
 QString conditionText(const QString &column, const QString &compare, const QString &rawValue)
 {
     const QString value = cleanValue(rawValue);
@@ -506,6 +518,8 @@ QString conditionText(const QString &column, const QString &compare, const QStri
         sign = QStringLiteral("!");
     return sign + value;
 }
+
+} // namespace
 
 void SetFilters(StringGrid &DataGrid, const StringGrid &FilterGrid, QuickFilterChecks *checks,
                 QChar decimalSeparator)

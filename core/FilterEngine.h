@@ -10,12 +10,12 @@
 // bring their menus and header in line. The command-line front and the file commands call them
 // directly with a grid and a condition list.
 
+#include "ProductTable.h"
 #include "StringGrid.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <array>
 #include <functional>
@@ -54,11 +54,6 @@ private:
     double m_threshold = 0;
     QChar m_decimalSeparator;
 };
-
-// The text a filter sees in a cell: every "<" up to the next ">" dropped ("<BR>" and "<HR>" in
-// any letter case becoming line breaks), then blanks trimmed at both ends. `buffer` holds the
-// result when tags had to be removed; otherwise the view is into `cell`.
-QStringView filterCellText(QStringView cell, QVarLengthArray<char16_t, 256> &buffer);
 
 // Whether a text reads as a number: at least one digit and otherwise only an optional sign,
 // digits, at most one decimal separator (a point, or `decimalSeparator`) and an optional
@@ -154,8 +149,8 @@ private:
 
 // ---- Applying the list ----
 
-// The own colour of a filtered column's header cell.
-inline constexpr int filterHighlight = rgb(255, 128, 64);
+// The own colour of a filtered column's header cell, which a header click keeps when sorting.
+inline constexpr int filterHighlight = ProductTable::filteredSortHighlight;
 
 // Applies the whole list to `DataGrid`: filter off, entries and header colours cleared, check
 // marks cleared; then every condition row with a known column and a value left after removing
@@ -170,10 +165,6 @@ void SetFilters(StringGrid &DataGrid, const StringGrid &FilterGrid,
 void ClearAllFilters(StringGrid &DataGrid, StringGrid &FilterGrid,
                      QuickFilterChecks *checks = nullptr);
 
-// The condition text a row of the list gives for a column of kind text or number; empty when
-// the row adds no entry. Exposed for the editor's and the tests' use.
-QString conditionText(const QString &column, const QString &compare, const QString &rawValue);
-
 // The operations bound together for one results grid and one condition list, with the quick
 // filter check marks they keep. Whoever shows the menus and the header listens to `onApplied`.
 class FilterEngine
@@ -182,7 +173,6 @@ public:
     FilterEngine(StringGrid &dataGrid, StringGrid &filterGrid);
 
     StringGrid &dataGrid() { return m_dataGrid; }
-    StringGrid &filterGrid() { return m_filterGrid; }
     const QuickFilterChecks &checks() const { return m_checks; }
 
     // The user's decimal separator, accepted beside the point when numbers are read.
