@@ -1,6 +1,7 @@
 // Response bodies into text. The input is a Content-Type header value up to the first line feed
-// and then the body (the whole input is the body without a line feed). Each decoder gives at
-// most one UTF-16 unit per byte, so the text is never longer than the body.
+// and then the body (the whole input is the body without a line feed). A body never grows by
+// more than twice in decoding: most charsets give at most one UTF-16 unit per byte, and the
+// compressing ones (SCSU, BOCU-1) at most one character, a surrogate pair, per byte.
 
 #include "FuzzCheck.h"
 #include "fetch.h"
@@ -18,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray contentType = eol >= 0 ? input.first(eol) : QByteArray();
     const QByteArray body = eol >= 0 ? input.sliced(eol + 1) : input;
     const QString text = decodeBody(body, contentType);
-    FUZZ_CHECK(text.size() <= body.size());
+    FUZZ_CHECK(text.size() <= 2 * body.size());
     return 0;
 }
