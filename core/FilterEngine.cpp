@@ -543,7 +543,7 @@ void SetFilters(StringGrid &DataGrid, const StringGrid &FilterGrid, QuickFilterC
                 if (menu.columnName != column || menu.compareType != compare)
                     continue;
                 for (int item = 0; item < menu.thresholds.size(); ++item) {
-                    if (menu.caption(item) == menu.captionPrefix + raw) {
+                    if (menu.valueText(item) == raw) {
                         checks->setChecked(m, item, true);
                         break;
                     }
@@ -633,8 +633,7 @@ void FilterEngine::DoFilter(const QString &PMName, const QString &insertType,
         if (item < 0)
             continue;
         const QuickFilterMenu &menu = menus[size_t(m)];
-        AppendFilter(m_filterGrid, menu.columnName, menu.compareType,
-                     QString::number(menu.thresholds[item]));
+        AppendFilter(m_filterGrid, menu.columnName, menu.compareType, menu.valueText(item));
     }
     SetFilters();
 }

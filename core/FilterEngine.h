@@ -118,7 +118,9 @@ struct QuickFilterMenu
     QString captionPrefix; // "Less < "
     QList<int> thresholds; // in item order
 
-    QString caption(int item) const { return captionPrefix + QString::number(thresholds.value(item)); }
+    // The value an item filters with, as the condition list holds it: "10".
+    QString valueText(int item) const { return QString::number(thresholds.value(item)); }
+    QString caption(int item) const { return captionPrefix + valueText(item); }
 };
 
 inline constexpr int quickFilterMenuCount = 9;
