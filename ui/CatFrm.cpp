@@ -28,11 +28,6 @@ namespace {
 // engine that died gets anywhere near it.
 constexpr int engineWaitMs = 30000;
 
-bool isAboutBlank(const QUrl &url)
-{
-    return url.scheme() == u"about" && url.path() == u"blank";
-}
-
 QToolButton *iconButton(QWidget *parent, const char *name, const QIcon &icon, const QString &hint)
 {
     auto *b = new QToolButton(parent);

@@ -1,16 +1,12 @@
 #include "MainFrm.h"
 
 #include "GridChangeWatcher.h"
-#include "AboutFrm.h"
-#include "CatFrm.h"
-#include "ClickableLabel.h"
 #include "Pictures.h"
 #include "GridView.h"
 #include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecoveryJournal.h"
 #include "SystemInfo.h"
-#include "VersionFrm.h"
 #include "fetch.h"
 #include "GridHeader.h"
 #include "ChangesFrm.h"
@@ -24,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -109,9 +106,8 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QStri
     buildFileCommands();
     buildRowCommands();
     buildHistoryCommands();
-    m_contentViewport = new ClippingViewport(
-        m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this);
-    setCentralWidget(m_contentViewport);
+    setCentralWidget(new ClippingViewport(
+        m_content, QSize(clientWidth, clientHeight - statusBar()->height()), this));
     m_content->installEventFilter(this);
     // The item count and the emptied status texts follow every change of the grid, as they
     // would follow every paint of it.

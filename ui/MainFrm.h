@@ -116,7 +116,6 @@ public:
     // What the last run did (status Refused before the first).
     const RunOutcome &lastRun() const { return m_lastRun; }
     // The first attempt's User-Agent from the settings file; empty for the built-in one.
-    const QString &userAgent() const { return m_userAgent; }
 
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
@@ -161,7 +160,6 @@ public:
     // end normally (through the host's question), then follows the grid in the file at `path`.
     // Call once, after the window is shown.
     void openRecoveryJournal(const QString &path);
-    RecoveryJournal *recoveryJournal() const { return m_journal.get(); }
     // For the commands that save the grid to a file, and that load one into it.
     void journalSaved();
     void journalRewrite();
@@ -187,7 +185,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -216,7 +213,6 @@ private:
     void showPendingHistoryWarning();
     void historyRunEnded();
     void showMakerCommands();
-    void layoutContent();
 
     StringGrid m_dataGrid;
     StringGrid m_tempGrid; // scratch space for appending project files; never shown
@@ -289,7 +285,6 @@ private:
     // smaller than the window's minimum: where a window system shrinks the window anyway, the
     // regions are cut off at the edge instead of sliding over each other.
     QWidget *m_content = nullptr;
-    QWidget *m_contentViewport = nullptr;
 
     // Run history.
     QToolButton *ChangesBtn = nullptr;

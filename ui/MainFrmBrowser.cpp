@@ -3,9 +3,7 @@
 
 #include "MainFrm.h"
 
-#include "AboutFrm.h"
 #include "CatFrm.h"
-#include "VersionFrm.h"
 #include "CategoryItem.h"
 #include "header.h"
 

@@ -3,7 +3,6 @@
 
 #include "MainFrm.h"
 
-#include "AboutFrm.h"
 #include "CategoryItem.h"
 #include "ClickableLabel.h"
 #include "Pictures.h"
@@ -12,7 +11,6 @@
 #include "GridView.h"
 #include "ProgramValues.h"
 #include "RibbonBar.h"
-#include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,7 +24,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -384,12 +381,6 @@ void TMainForm::placeRibbonPictures()
     for (QWidget *w : {static_cast<QWidget *>(FacebookImage), static_cast<QWidget *>(TwitterImage),
                        static_cast<QWidget *>(TopLogo)})
         w->raise();
-}
-
-void TMainForm::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    placeRibbonPictures();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

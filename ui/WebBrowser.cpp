@@ -9,7 +9,6 @@ namespace tallyglass {
 WebBrowserFactory *webBrowserFactory(QString *error)
 {
     static WebBrowserFactory *factory = nullptr;
-    static QString lastError;
     if (factory)
         return factory;
     // Beside an installed program the module lies in its library folder; in a build tree, in
@@ -31,11 +30,10 @@ WebBrowserFactory *webBrowserFactory(QString *error)
         }
         tried << path + QStringLiteral(": ") + loader.errorString();
     }
-    lastError = tried.isEmpty() ? QStringLiteral("The web browser module was not found in %1.")
-                                      .arg(folders.join(QStringLiteral(", ")))
-                                : tried.join(u'\n');
     if (error)
-        *error = lastError;
+        *error = tried.isEmpty() ? QStringLiteral("The web browser module was not found in %1.")
+                                       .arg(folders.join(QStringLiteral(", ")))
+                                 : tried.join(u'\n');
     return nullptr;
 }
 

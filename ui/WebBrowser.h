@@ -43,7 +43,6 @@ public:
     virtual QUrl url() const = 0;
     // The page's own title; empty when it has none.
     virtual QString title() const = 0;
-    virtual bool isLoading() const = 0;
     // How many loads have finished so far: a wait for one load watches it grow.
     virtual quint64 finishedLoads() const = 0;
     // The document's HTML as the engine serialises it, handed to `done` later on this thread.
@@ -52,6 +51,12 @@ public:
     // The addresses in the browser's history, oldest first.
     virtual QList<QUrl> historyUrls() const = 0;
 };
+
+// The empty page the browser starts on and writes its own messages into.
+inline bool isAboutBlank(const QUrl &url)
+{
+    return url.scheme() == u"about" && url.path() == u"blank";
+}
 
 class WebBrowserFactory
 {

@@ -13,11 +13,6 @@ namespace tallyglass {
 
 namespace {
 
-bool isAboutBlank(const QUrl &url)
-{
-    return url.scheme() == u"about" && url.path() == u"blank";
-}
-
 // Navigation may go wherever the user clicks, but only web pages (and the blank page that the
 // loading text is written into) load; mail, file and other schemes are refused.
 class GuardedPage : public QWebEnginePage
@@ -94,7 +89,6 @@ public:
         const QUrl u = m_page->url();
         return t == u.toString() || t == u.toDisplayString() ? QString() : t;
     }
-    bool isLoading() const override { return m_page->isLoading(); }
     quint64 finishedLoads() const override { return m_finishedLoads; }
     void toHtml(std::function<void(const QString &)> done) override
     {
