@@ -111,11 +111,6 @@ QString valueOf(const QByteArray &line)
     return decode(v);
 }
 
-bool isBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 bool hasLineBreak(const QString &s)
 {
     return s.contains(u'\n') || s.contains(u'\r');

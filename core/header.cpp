@@ -19,11 +19,6 @@ constexpr char16_t lowerAscii(char16_t c)
     return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
 }
 
-bool isBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 // Index (0-based) of `needle` in `hay` from `from`, comparing ASCII letters without case when
 // `hay` is already lower-cased and `needle` lower-case. Plain wrapper for readability.
 qsizetype find(QStringView hay, QStringView needle, qsizetype from = 0)
@@ -82,6 +77,11 @@ QString asciiLower(QStringView s)
     for (qsizetype i = 0; i < s.size(); ++i)
         dst[i] = QChar(lowerAscii(s[i].unicode()));
     return out;
+}
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 32;
 }
 
 QStringView trimBlanks(QStringView s)

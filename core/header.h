@@ -97,7 +97,9 @@ struct TextSpan
 // when no element starts.
 TextSpan ParseITagsSpan(QStringView s, QStringView lower, QStringView tag);
 
-// Removes blanks (code 32 and below) from both ends.
+// A blank: code 32 and below.
+bool isBlank(QChar c);
+// Removes blanks from both ends.
 QStringView trimBlanks(QStringView s);
 
 // Reads the whole of `s` as a decimal number: leading spaces, an optional sign, digits with at
