@@ -119,8 +119,9 @@ void RecoveryJournal::rowsAboutToBeInserted(int first, int /*last*/)
     // The rows so far are complete: hand them to the system before the next one starts, so a
     // crash in the middle of a page loses at most the row being filled. After a failed write
     // (a full disk) only the scheduled flushes try again, not every row.
+    // The flush already asked for stays asked for: it writes the row that is being started.
     if (m_lastError.isEmpty())
-        flush();
+        writePending();
     m_inserting = true;
 }
 
@@ -147,6 +148,11 @@ void RecoveryJournal::cellChanged(int /*col*/, int row)
 void RecoveryJournal::flush()
 {
     m_flushAsked = false;
+    writePending();
+}
+
+void RecoveryJournal::writePending()
+{
     if (!m_dirty || !m_following)
         return;
     m_lastError.clear();

@@ -86,6 +86,8 @@ private:
     int dataRowsAll() const;
     void changed();
     void changedAsAWhole();
+    // What flush() writes, leaving an asked-for flush asked for.
+    void writePending();
     void writeWhole();
     void appendPending();
     void removeFile();
