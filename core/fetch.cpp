@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace tallyglass {
@@ -524,14 +525,37 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
     return result;
 }
 
+namespace {
+
+// The first attempt at a page: its text when it came whole. Whatever went wrong, the fallback
+// download gets its chance.
+std::optional<QString> firstAttempt(const QString &curl, const FetchSettings &settings)
+{
+    try {
+        FetchResult first = httpGet(curl, settings);
+        if (first.ok())
+            return std::move(first.text);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// A download that could not be made: told to the user, and the run stops.
+void tellDownloadFailed()
+{
+    ShowWarningMessage(abort == 1 ? processAbortedMessage() : connectionErrorMessage());
+    abort = 1;
+}
+
+} // namespace
+
 QString MyDownload(const QString &ftype, const QString &curl, const FetchSettings &settings)
 {
     if (ftype != u"NORMAL")
         return QString();
     FetchResult result = DownloadSource(curl, settings);
     if (!result.ok()) {
-        ShowWarningMessage(abort == 1 ? processAbortedMessage() : connectionErrorMessage());
-        abort = 1;
+        tellDownloadFailed();
         return QString();
     }
     return std::move(result.text);
@@ -539,13 +563,8 @@ QString MyDownload(const QString &ftype, const QString &curl, const FetchSetting
 
 QString MyGetContents(const QString &curl, const FetchSettings &settings)
 {
-    try {
-        FetchResult first = httpGet(curl, settings);
-        if (first.ok())
-            return std::move(first.text);
-    } catch (...) {
-        // Whatever went wrong, the fallback gets its chance.
-    }
+    if (std::optional<QString> text = firstAttempt(curl, settings))
+        return std::move(*text);
     try {
         return MyDownload(QStringLiteral("NORMAL"), curl, settings);
     } catch (...) {
@@ -575,15 +594,10 @@ PageFetch failedPage(PageFetch::Failure failure, const QString &reason)
 
 PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
 {
-    try {
-        FetchResult first = httpGet(curl, settings);
-        if (first.ok()) {
-            PageFetch page;
-            page.text = std::move(first.text);
-            return page;
-        }
-    } catch (...) {
-        // Whatever went wrong, the fallback gets its chance.
+    if (std::optional<QString> text = firstAttempt(curl, settings)) {
+        PageFetch page;
+        page.text = std::move(*text);
+        return page;
     }
 
     FetchResult second;
@@ -598,8 +612,7 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
         // well come. Anything else is a connection that cannot be made: told and stopped.
         if (second.error == FetchError::Timeout)
             return failedPage(PageFetch::Failure::NoAnswer, noAnswer);
-        ShowWarningMessage(abort == 1 ? processAbortedMessage() : connectionErrorMessage());
-        abort = 1;
+        tellDownloadFailed();
         return failedPage(PageFetch::Failure::NoConnection, QStringLiteral("no connection"));
     }
     if (second.httpStatus >= 400)
