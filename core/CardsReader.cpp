@@ -63,9 +63,19 @@ int rankFromJson(const QJsonValue &v)
     return 0;
 }
 
-// The value of the attribute `name` (lower case) in a start tag's text, or a null text.
-QStringView attribute(QStringView tag, QStringView tagLower, QStringView name)
+// An attribute's value in the tag as written and in its lower-cased copy (same positions).
+struct AttributeValue
 {
+    QStringView text;
+    QStringView lower;
+};
+
+// The value of the attribute `name` (lower case) in a start tag's text, or null texts.
+AttributeValue attribute(QStringView tag, QStringView tagLower, QStringView name)
+{
+    const auto value = [&](qsizetype start, qsizetype length) {
+        return AttributeValue{tag.sliced(start, length), tagLower.sliced(start, length)};
+    };
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = tagLower.indexOf(name, from);
@@ -83,15 +93,15 @@ QStringView attribute(QStringView tag, QStringView tagLower, QStringView name)
         while (i < tag.size() && tag[i].unicode() <= u' ')
             ++i;
         if (i >= tag.size())
-            return QStringView(u"");
+            return {QStringView(u""), QStringView(u"")};
         if (tag[i] == u'"' || tag[i] == u'\'') {
             const qsizetype end = tag.indexOf(tag[i], i + 1);
-            return end < 0 ? tag.sliced(i + 1) : tag.sliced(i + 1, end - i - 1);
+            return value(i + 1, (end < 0 ? tag.size() : end) - i - 1);
         }
         qsizetype end = i;
         while (end < tag.size() && tag[end].unicode() > u' ' && tag[end] != u'>')
             ++end;
-        return tag.sliced(i, end - i);
+        return value(i, end - i);
     }
 }
 
@@ -256,7 +266,7 @@ QString ratingIn(QStringView text, QStringView lower)
     const qsizetype out = lower.indexOf(u"out of");
     if (out <= 0)
         return {};
-    return trimBlanks(CleanText(text.first(out), u"decimal")).toString();
+    return CleanText(text.first(out), u"decimal");
 }
 
 // Reads the card whose start tag ends just before `begin`. The card runs to the end of its
@@ -348,14 +358,15 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
             continue;
         }
         if (name == u"a") {
-            const QStringView href = attribute(tag, tagLower, u"href");
-            const QStringView hrefLower = attribute(tagLower, tagLower, u"href");
+            const AttributeValue link = attribute(tag, tagLower, u"href");
+            const QStringView href = link.text;
+            const QStringView hrefLower = link.lower;
             if (hrefLower.contains(u"/product-reviews/")) {
                 if (card.id.isEmpty())
                     card.id = idAfter(href, hrefLower, u"/product-reviews/");
                 if (card.rating.isEmpty()) {
-                    const QStringView t = attribute(tag, tagLower, u"title");
-                    card.rating = ratingIn(t, attribute(tagLower, tagLower, u"title"));
+                    const AttributeValue t = attribute(tag, tagLower, u"title");
+                    card.rating = ratingIn(t.text, t.lower);
                 }
                 if (opens)
                     reviewDepth = 0;
@@ -364,9 +375,9 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
             if (card.id.isEmpty())
                 card.id = idAfter(href, hrefLower, u"/dp/");
         } else if (name == u"img" && card.alt.isEmpty()) {
-            card.alt = trimBlanks(attribute(tag, tagLower, u"alt")).toString();
+            card.alt = trimBlanks(attribute(tag, tagLower, u"alt").text).toString();
         }
-        if (card.title.isEmpty() && opens && attribute(tagLower, tagLower, u"class").contains(u"line-clamp")) {
+        if (card.title.isEmpty() && opens && attribute(tag, tagLower, u"class").lower.contains(u"line-clamp")) {
             titleDepth = 0;
             title.clear();
         }
