@@ -598,12 +598,13 @@ std::optional<LastRun> HistoryStore::lastRun()
     return last;
 }
 
-std::optional<std::vector<qint64>> HistoryStore::categoryIds(const CategoryKey &key, int limit)
+std::optional<std::vector<HistoryStore::RecordedCategory>> HistoryStore::categoryIds(const CategoryKey &key,
+                                                                                    int limit)
 {
     // Newest first in the order the runs were recorded, which the link's index holds already:
     // the walk stops at the second match however many runs the history keeps. A category
     // recorded without a single row (its pages failed) says nothing about the list.
-    Statement s(m_db, "SELECT c.id FROM categories c JOIN runs r ON r.id = c.run_id"
+    Statement s(m_db, "SELECT c.id, r.started FROM categories c JOIN runs r ON r.id = c.run_id"
                       " WHERE c.link = ?1 AND r.site = ?2 AND r.list = ?3"
                       "  AND EXISTS (SELECT 1 FROM products p WHERE p.category_id = c.id)"
                       " ORDER BY c.run_id DESC LIMIT ?4");
@@ -613,10 +614,10 @@ std::optional<std::vector<qint64>> HistoryStore::categoryIds(const CategoryKey &
     s.bind(2, key.site);
     s.bind(3, key.list);
     s.bind(4, limit);
-    std::vector<qint64> ids;
+    std::vector<RecordedCategory> ids;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
-        ids.push_back(s.int64(0));
+        ids.push_back({s.int64(0), fromMs(s.int64(1))});
     if (rc != SQLITE_DONE)
         return sqlFailure(rc);
     return ids;
@@ -653,23 +654,15 @@ std::optional<CategoryChanges> HistoryStore::changes(const CategoryKey &key)
         if (ids->empty())
             return result;
         std::vector<std::vector<RankedProduct>> rankings;
-        for (qint64 id : *ids) {
-            auto products = rankedProducts(id);
+        for (const RecordedCategory &c : *ids) {
+            auto products = rankedProducts(c.id);
             if (!products)
                 return std::nullopt;
             rankings.push_back(std::move(*products));
         }
-        Statement s(m_db, "SELECT r.started FROM categories c JOIN runs r ON r.id = c.run_id"
-                          " WHERE c.id = ?1");
-        if (s.prepared() != SQLITE_OK)
-            return sqlFailure(s.prepared());
-        for (size_t i = 0; i < ids->size(); ++i) {
-            s.bind(1, (*ids)[i]);
-            if (const int rc = s.step(); rc != SQLITE_ROW)
-                return sqlFailure(rc);
-            (i == 0 ? result.now : result.before) = fromMs(s.int64(0));
-            s.reset();
-        }
+        result.now = (*ids)[0].started;
+        if (ids->size() > 1)
+            result.before = (*ids)[1].started;
         result.changes = compareRankings(rankings.size() > 1 ? rankings[1]
                                                               : std::vector<RankedProduct>(),
                                          rankings[0]);

@@ -103,8 +103,13 @@ private:
     bool initialiseOrCheck();
     bool migrate(int fromVersion);
     bool insertPage(qint64 runId, const PageRecord &page);
-    // The category rows (ids) of `key` that hold products, newest run first.
-    std::optional<std::vector<qint64>> categoryIds(const CategoryKey &key, int limit);
+    // The category rows of `key` that hold products, newest run first.
+    struct RecordedCategory
+    {
+        qint64 id = 0;
+        QDateTime started; // the start of the run that recorded it
+    };
+    std::optional<std::vector<RecordedCategory>> categoryIds(const CategoryKey &key, int limit);
     std::optional<std::vector<RankedProduct>> rankedProducts(qint64 categoryId);
     template <typename Fn>
     bool inTransaction(Fn &&body);
