@@ -21,7 +21,7 @@ bool writeOut(const QString &text)
     return writeOutBytes(text.toUtf8());
 }
 
-bool writeOutBytes(QByteArrayView bytes)
+bool writeOutBytes(const QByteArray &bytes)
 {
     return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout)
                == std::size_t(bytes.size())

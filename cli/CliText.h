@@ -3,7 +3,7 @@
 // Texts of the command-line front that more than one command needs: messages on stderr, the
 // closest valid captions for a caption that matched none, and the progress line.
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +24,7 @@ constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
 // Writes UTF-8 text to stderr / stdout as it is. stdout reports whether everything was written.
 void writeErr(const QString &text);
 bool writeOut(const QString &text);
-bool writeOutBytes(QByteArrayView bytes);
+bool writeOutBytes(const QByteArray &bytes);
 
 // "tallyglass-cli: " followed by the message and a line end, on stderr.
 void printError(const QString &message);
