@@ -43,6 +43,7 @@
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "SelectionChain.h"
+#include "Settings.h"
 #include "StringGrid.h"
 
 #include <QCoreApplication>
@@ -309,7 +310,7 @@ int runRunCommand(const QStringList &args)
         if (const QString error = saveTargetError(o.save); !error.isEmpty())
             return refuse(error);
     }
-    if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
+    if (!o.userAgent.isNull() && !Settings::isValid(Settings::Key::UserAgent, o.userAgent))
         return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
         return refuse(withSuggestions(QStringLiteral("unknown site \"%1\"").arg(o.site),
