@@ -37,6 +37,7 @@
 // sorted, cleared, loaded): its grid record's RowCount and RowHeights then need not match the
 // rows that follow, because the prefix reader counts rows itself.
 
+#include "RecordResult.h"
 #include "StringGrid.h"
 
 #include <QByteArray>
@@ -48,14 +49,6 @@
 #include <initializer_list>
 
 namespace tallyglass {
-
-// What a read or a write came to. An empty error means success.
-struct RecordResult
-{
-    QString error;       // one sentence naming the problem; empty on success
-    qint64 offset = -1;  // the byte where the bytes stopped making sense, -1 when not about a byte
-    bool ok() const { return error.isEmpty(); }
-};
 
 // The most rows (the header row included) a file can hold: cell records number rows in 16 bits.
 inline constexpr int maxRecordFileRows = 65536;

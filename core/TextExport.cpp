@@ -3,6 +3,7 @@
 #include "CategoryItem.h"
 #include "ProgramValues.h"
 #include "ProductTable.h"
+#include "RecordFile.h"
 #include "header.h"
 
 namespace tallyglass {

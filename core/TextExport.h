@@ -12,7 +12,7 @@
 // line breaks instead. Lines end with CR LF, the last one too; the text is UTF-8 without a byte
 // order mark.
 
-#include "RecordFile.h" // RecordResult, writeFileAtomically
+#include "RecordResult.h"
 #include "StringGrid.h"
 
 #include <QByteArray>
