@@ -47,7 +47,7 @@ using Seconds = std::chrono::duration<double>;
 Seconds timedRun(const RunChoices &choices, HeadlessHost &host, HistoryService *history, int &rows)
 {
     StringGrid grid;
-    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    ProductTable(grid).SetDataGrid(GridReset::Full, 768);
     const auto start = Clock::now();
     {
         RunRecording recording(history, QStringLiteral("amazon.com"), QStringLiteral("Best Sellers"),

@@ -96,7 +96,7 @@ int runOpenCommand(const QStringList &args)
     }
 
     StringGrid grid;
-    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    ProductTable(grid).SetDataGrid(GridReset::Full, 768);
     RecordResult result = loadRecordFile(file, grid);
     StringGrid scratch;
     for (qsizetype i = 0; result.ok() && i < appends.size(); ++i)

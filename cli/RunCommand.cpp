@@ -358,7 +358,7 @@ int runRunCommand(const QStringList &args)
     tuid = makeTuid(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0,
                     QLocale::system().decimalPoint().front());
     StringGrid grid;
-    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    ProductTable(grid).SetDataGrid(GridReset::Full, 768);
     ProgressLine progress(::isatty(STDERR_FILENO) == 1);
     CliHost host(progress);
     setCurrentHost(&host);

@@ -257,7 +257,7 @@ QString countIn(QStringView text)
             return isDigit(c) || c == u',' || c == u'.';
         }))
         return {};
-    return CleanText(text, u"integer");
+    return CleanText(text, CleanMode::Integer);
 }
 
 // The rating of a text such as "4.6 out of 5 stars".
@@ -266,7 +266,7 @@ QString ratingIn(QStringView text, QStringView lower)
     const qsizetype out = lower.indexOf(u"out of");
     if (out <= 0)
         return {};
-    return CleanText(text.first(out), u"decimal");
+    return CleanText(text.first(out), CleanMode::Decimal);
 }
 
 // Reads the card whose start tag ends just before `begin`. The card runs to the end of its

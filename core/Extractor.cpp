@@ -110,7 +110,7 @@ QString priceText(const QString &raw)
 {
     const qsizetype dash = raw.indexOf(u'-');
     const QString digits = CleanText(dash >= 0 ? QStringView(raw).first(dash) : QStringView(raw),
-                                     u"decimal");
+                                     CleanMode::Decimal);
     return digits.isEmpty() ? nothingText : digits;
 }
 
@@ -168,13 +168,13 @@ ProductFields readFields(Work s)
         Work t = cc;
         t.cutAt(u"zg_daysinlist");
         t.cutAt(u">");
-        f.days = CleanText(trimBlanks(t.beforeExact(u"days").text), u"integer");
+        f.days = CleanText(trimBlanks(t.beforeExact(u"days").text), CleanMode::Integer);
     } else {
         Work t = s.throughExact(u"</div");
         t.cutAtExact(u"</");
         const QString data = ParseOutData(t.text.toString());
         const qsizetype at = data.indexOf(u"days");
-        f.days = CleanText(trimBlanks(QStringView(data).first(at >= 0 ? at : 0)), u"integer");
+        f.days = CleanText(trimBlanks(QStringView(data).first(at >= 0 ? at : 0)), CleanMode::Integer);
     }
     if (f.days.isEmpty())
         f.days = nothingText;
@@ -204,13 +204,13 @@ ProductFields readFields(Work s)
         s.cutAt(u"/product-reviews/");
         s.cutAt(u"stars");
         const QString ratingText = ParseOutData(s.through(u"</").text.toString());
-        f.rating = trimmed(CleanText(beforeAnyCase(ratingText, u"out"), u"decimal"));
+        f.rating = trimmed(CleanText(beforeAnyCase(ratingText, u"out"), CleanMode::Decimal));
 
         QStringView r = s.through(u"</div>").text;
         r = r.first(qMax<qsizetype>(r.lastIndexOf(u')'), 0));
         r = r.first(qMax<qsizetype>(r.lastIndexOf(u'<'), 0));
         r = r.sliced(r.lastIndexOf(u'>') + 1);
-        f.reviews = CleanText(trimBlanks(r), u"integer");
+        f.reviews = CleanText(trimBlanks(r), CleanMode::Integer);
         handleWindowEvents();
     }
     if (f.rating.isEmpty())

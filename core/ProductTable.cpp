@@ -61,9 +61,9 @@ int ProductTable::computedWidth(int gridWidth)
     return std::max(0, perColumn);
 }
 
-void ProductTable::SetDataGrid(const QString &stype, int gridWidth)
+void ProductTable::SetDataGrid(GridReset reset, int gridWidth)
 {
-    if (stype == u"FULL") {
+    if (reset == GridReset::Full) {
         m_grid.setColCount(product::ColumnCount);
         m_grid.setRowCount(2);
         m_grid.clearCells();

@@ -14,6 +14,8 @@
 
 namespace tallyglass {
 
+enum class GridReset { Full, Columns };
+
 class ProductTable
 {
 public:
@@ -34,9 +36,14 @@ public:
     // `gridWidth` pixels wide.
     static int computedWidth(int gridWidth);
 
-    // "FULL" empties and reshapes the grid and sets headers and widths; any other text only
-    // sets headers and widths and keeps the rows.
-    void SetDataGrid(const QString &stype, int gridWidth);
+    // Full empties and reshapes the grid and sets headers and widths; Columns only sets headers
+    // and widths and keeps the rows.
+    void SetDataGrid(GridReset reset, int gridWidth);
+    // The same by the mode's name: "FULL", or any other text for Columns.
+    void SetDataGrid(const QString &stype, int gridWidth)
+    {
+        SetDataGrid(stype == u"FULL" ? GridReset::Full : GridReset::Columns, gridWidth);
+    }
 
     // The grid holds data when cell (column 0, row 1) is not empty.
     static bool holdsData(const StringGrid &grid);

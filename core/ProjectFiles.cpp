@@ -66,6 +66,8 @@ QString workingFolderOf(const QString &filePath)
 FileCommandResult SaveValues(const StringGrid &grid, Host &host, const QString &filetype,
                              QString &workingDir)
 {
+    Q_ASSERT_X(filetype == u"tgp" || filetype == u"csv" || filetype == u"txt", "SaveValues",
+               "unknown file type");
     const QString chosen = host.chooseSaveFile(saveCaption(filetype), workingDir,
                                                 fileDialogFilter(filetype),
                                                 QStringLiteral("untitled.") + filetype);

@@ -553,6 +553,11 @@ QString MyDownload(const QString &ftype, const QString &curl, const FetchSetting
 {
     if (ftype != u"NORMAL")
         return QString();
+    return MyDownload(DownloadMode::Normal, curl, settings);
+}
+
+QString MyDownload(DownloadMode, const QString &curl, const FetchSettings &settings)
+{
     FetchResult result = DownloadSource(curl, settings);
     if (!result.ok()) {
         tellDownloadFailed();
@@ -566,7 +571,7 @@ QString MyGetContents(const QString &curl, const FetchSettings &settings)
     if (std::optional<QString> text = firstAttempt(curl, settings))
         return std::move(*text);
     try {
-        return MyDownload(QStringLiteral("NORMAL"), curl, settings);
+        return MyDownload(DownloadMode::Normal, curl, settings);
     } catch (...) {
         return QString();
     }

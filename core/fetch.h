@@ -78,7 +78,9 @@ struct PageFetch
 FetchResult httpGet(const QString &url, const FetchSettings &settings = {});
 
 // The text of the page at `curl`, or the empty text. Tries httpGet, then MyDownload; never
-// throws. A failed fallback has already told the user and raised the stop flag.
+// throws. A failed fallback has already told the user and raised the stop flag. The run reads
+// its pages with fetchListPage, which says why a page failed; this is the plain form of the
+// same fetch.
 QString MyGetContents(const QString &curl, const FetchSettings &settings = {});
 
 // The list page at `curl` for the analysis run: httpGet, then the fallback download. Unlike
@@ -88,9 +90,12 @@ QString MyGetContents(const QString &curl, const FetchSettings &settings = {});
 // the page at all shows its message and raises the stop flag, as MyDownload does.
 PageFetch fetchListPage(const QString &curl, const FetchSettings &settings = {});
 
-// The fallback route. "NORMAL" is the only mode (any other gives the empty text). On failure it
-// shows "The process has been aborted." when the stop flag is already raised, otherwise the
-// connection error message, and raises the stop flag; the result is then empty.
+// The fallback route. On failure it shows "The process has been aborted." when the stop flag is
+// already raised, otherwise the connection error message, and raises the stop flag; the result
+// is then empty.
+enum class DownloadMode { Normal };
+QString MyDownload(DownloadMode mode, const QString &curl, const FetchSettings &settings = {});
+// The same by the mode's name: "NORMAL" is the only one (any other gives the empty text).
 QString MyDownload(const QString &ftype, const QString &curl, const FetchSettings &settings = {});
 
 // The fallback download: agent "SoftApp" followed by tuid, a fresh copy from the server, an
@@ -103,11 +108,11 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings = {
 // A modal warning with one OK button, through the current host (nothing without one).
 void ShowWarningMessage(const QString &msg);
 
-// Opens an http:// or https:// address in the user's web browser through the current host.
-// Any other address is ignored: links come from pages and files and must not start programs.
 // True for the addresses the program hands to a browser: http or https with a host.
 bool isWebAddress(const QString &address);
 
+// Opens an http:// or https:// address in the user's web browser through the current host.
+// Any other address is ignored: links come from pages and files and must not start programs.
 void ShowWebpage(const QString &URL);
 
 // Body bytes as text: the charset of `contentType`, else a <meta> declaration near the start,

@@ -488,9 +488,16 @@ QString ForceExtension(const QString &fullname, const QString &ftype)
 
 QString CleanText(QStringView s, QStringView ttype)
 {
-    const bool decimal = ttype == u"decimal";
-    if (!decimal && ttype != u"integer")
-        return QString();
+    if (ttype == u"decimal")
+        return CleanText(s, CleanMode::Decimal);
+    if (ttype == u"integer")
+        return CleanText(s, CleanMode::Integer);
+    return QString();
+}
+
+QString CleanText(QStringView s, CleanMode mode)
+{
+    const bool decimal = mode == CleanMode::Decimal;
     QString out;
     out.reserve(s.size());
     for (const QChar c : s) {

@@ -55,7 +55,10 @@ int MyHTMLCompare(const QString &str1, const QString &str2);
 // `fullname` with everything after the first point of its file name replaced by `ftype`.
 QString ForceExtension(const QString &fullname, const QString &ftype);
 
-// The digits of `s` ("integer"), or its digits and points ("decimal"); empty for other types.
+// The digits of `s` (Integer), or its digits and points (Decimal).
+enum class CleanMode { Integer, Decimal };
+QString CleanText(QStringView s, CleanMode mode);
+// The same by the mode's name, "integer" or "decimal"; empty for any other name.
 QString CleanText(QStringView s, QStringView ttype);
 
 // Column of the first header (row 0) that contains `ColTitle`, ignoring case and blanks at the

@@ -138,7 +138,7 @@ void TMainForm::FormCreate()
     nothingText = QStringLiteral("NA");
     const double dayFraction = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
     tuid = makeTuid(dayFraction, QLocale::system().decimalPoint().front());
-    SetDataGrid(QStringLiteral("FULL"));
+    SetDataGrid(GridReset::Full);
     m_settings.load();
     WorkingDir = m_settings.workingDir;
     DataGrid->gridHeader()->setSortIndicatorShown(true);
@@ -149,12 +149,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormActivate()
 {
-    // Errors here never reach the user: the window stays as it is.
-    try {
-        QCoreApplication::processEvents();
-        CheckVersion();
-    } catch (...) {
-    }
+    QCoreApplication::processEvents();
+    CheckVersion(); // swallows its own errors: the window stays as it is
 }
 
 void TMainForm::CloseBtnClick()
@@ -225,8 +221,13 @@ int TMainForm::gridWidth() const
 
 void TMainForm::SetDataGrid(const QString &stype)
 {
-    m_table.SetDataGrid(stype, gridWidth());
-    if (stype == u"FULL")
+    SetDataGrid(stype == u"FULL" ? GridReset::Full : GridReset::Columns);
+}
+
+void TMainForm::SetDataGrid(GridReset reset)
+{
+    m_table.SetDataGrid(reset, gridWidth());
+    if (reset == GridReset::Full)
         DataGrid->gridHeader()->setSortIndicator(-1, Qt::DescendingOrder);
     for (QLabel *panel : {StatusPanel0, StatusPanel1})
         panel->clear();

@@ -95,6 +95,7 @@ public:
     // Resets the results grid: "FULL" empties and reshapes it, any other text ("COLS") only
     // sets headers and widths.
     void SetDataGrid(const QString &stype);
+    void SetDataGrid(GridReset reset);
     // The grid control's width in pixels, also before the window was first shown.
     int gridWidth() const;
 
@@ -102,7 +103,7 @@ public:
     bool DataGridCanSort(int ACol);
     int DataGridRawCompare(int ACol, int Row1, int Row2) const;
     void DataGridDrawCell();
-    void DataGridDblClickCell() {}
+    void DataGridDblClickCell() {} // a double click in the grid does nothing
     void DataGridFixedDropDownClick(int ACol, int ARow);
     void DataGridHeaderClick(int ACol);
     // Before and after the grid changes width with the window.
@@ -116,7 +117,6 @@ public:
     bool isRunning() const { return m_running; }
     // What the last run did (status Refused before the first).
     const RunOutcome &lastRun() const { return m_lastRun; }
-    // The first attempt's User-Agent from the settings file; empty for the built-in one.
 
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
@@ -136,7 +136,7 @@ public:
     void DataFiltersBtn1Click();
 
     // Project files and text exports (MainFrmFiles.cpp). SaveValues takes the file type text
-    // "tgp", "csv" or "txt".
+    // "tgp", "csv" or "txt"; any other is a programming error, stopped in debug builds.
     void SavetoProjectfile1Click();
     void SavetoCSV1Click();
     void SavetoTXT1Click();

@@ -52,6 +52,8 @@ void TMainForm::SavetoTXT1Click()
 
 void TMainForm::SaveValues(const QString &filetype)
 {
+    Q_ASSERT_X(filetype == u"tgp" || filetype == u"csv" || filetype == u"txt", "SaveValues",
+               "unknown file type");
     // A project file of every row leaves the recovery journal nothing to keep; an export, or a
     // save while a filter hides rows, does not hold them all.
     const bool everyRow = m_dataGrid.hiddenRowCount() == 0;

@@ -58,7 +58,7 @@ void TMainForm::FormResize(int newGridWidth)
 
 void TMainForm::Resetcolumnwidths1Click()
 {
-    SetDataGrid(QStringLiteral("COLS"));
+    SetDataGrid(GridReset::Columns);
 }
 
 void TMainForm::ColAutoResizeMIClick()

@@ -266,6 +266,7 @@ QWidget *TMainForm::buildDataPanel()
             &TMainForm::DataGridHeaderClick);
     connect(DataGrid->gridHeader(), &GridHeader::dropDownClicked, this,
             &TMainForm::DataGridFixedDropDownClick);
+    connect(DataGrid, &QAbstractItemView::doubleClicked, this, &TMainForm::DataGridDblClickCell);
     connect(DataGrid, &GridView::linkClicked, this,
             [this](const QString &address) { m_host.openUrl(address); });
     connect(DataGrid, &GridView::widthChanged, this, [this](int oldWidth, int newWidth) {

@@ -33,7 +33,7 @@ void TMainForm::CheckVersion()
         const double dayFraction = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
         const QString address =
             versionRequestAddress(VersionURL, dayFraction, QLocale::system().decimalPoint().front());
-        SOFTCHECKEDVERSION = checkedVersionText(MyDownload(QStringLiteral("NORMAL"), address));
+        SOFTCHECKEDVERSION = checkedVersionText(MyDownload(DownloadMode::Normal, address));
         if (!isNewerVersion(SOFTCHECKEDVERSION, SOFTVERSION) || !VersionForm)
             return;
         if (m_host.execDialog(*VersionForm) == TVersionForm::LeaveForDownload)

@@ -109,7 +109,7 @@ void TMainForm::ClearBtnClick()
     if (!confirmClearAllData(m_dataGrid, m_host))
         return;
     ClearAllFilters(); // every hidden row comes back, so that the reset removes it too
-    SetDataGrid(QStringLiteral("FULL"));
+    SetDataGrid(GridReset::Full);
 }
 
 } // namespace tallyglass
