@@ -117,10 +117,10 @@ int runOpenCommand(const QStringList &args)
 
     StringGrid grid;
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
-    RecordResult result = loadRecordFile(o.file, grid);
+    RecordResult result = readProjectFile(o.file, grid);
     StringGrid scratch;
     for (qsizetype i = 0; result.ok() && i < o.appends.size(); ++i)
-        result = appendRecordFile(o.appends[i], grid, scratch);
+        result = appendProjectFile(o.appends[i], grid, scratch);
     if (!result.ok()) {
         printError(result.error);
         return kExitRefused;
