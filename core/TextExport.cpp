@@ -121,13 +121,13 @@ QString exportHost(const QString &productIdCell)
 
 QByteArray exportText(const StringGrid &grid)
 {
-    static const QStringList fieldNames{
-        QStringLiteral("Product Link"), QStringLiteral("Rank"),       QStringLiteral("Category"),
-        QStringLiteral("Product ID"),   QStringLiteral("Title"),      QStringLiteral("Top 100"),
-        QStringLiteral("List Price"),   QStringLiteral("Sale Price"), QStringLiteral("Savings"),
-        QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
-        QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
-    };
+    static const QStringList fieldNames = [] {
+        QStringList names;
+        for (const ProductColumn &c : productColumns)
+            names << QString::fromUtf16(c.exportName);
+        names << QStringLiteral("Reviews Link");
+        return names;
+    }();
     // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
     QByteArray out;
     out.reserve(qsizetype(grid.rowCount()) * 240);
@@ -165,14 +165,26 @@ QByteArray exportText(const StringGrid &grid)
         }
 
         line.resize(0);
-        appendField(line, itemLinks[site], id, true);
-        appendField(line, trimBlanks(cell(product::Rank)));
-        appendField(line, trimBlanks(cell(product::Category)));
-        appendField(line, id);
-        appendField(line, trimBlanks(title));
-        for (int c = product::Top100; c <= product::Rating; ++c)
-            appendField(line, trimBlanks(cell(c)));
-        appendField(line, trimBlanks(linkText(cell(product::Reviews))));
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            const bool first = c == 0;
+            switch (productColumns[size_t(c)].exportRule) {
+            case ExportRule::ProductLink:
+                appendField(line, itemLinks[site], id, first);
+                break;
+            case ExportRule::Trimmed:
+                appendField(line, trimBlanks(cell(c)), {}, first);
+                break;
+            case ExportRule::ProductId:
+                appendField(line, id, {}, first);
+                break;
+            case ExportRule::LinkText:
+                appendField(line, trimBlanks(linkText(cell(c))), {}, first);
+                break;
+            case ExportRule::Title:
+                appendField(line, trimBlanks(title), {}, first);
+                break;
+            }
+        }
         appendField(line, reviewLinks[site], id);
         line += QStringLiteral("\r\n");
         out += line.toUtf8();
