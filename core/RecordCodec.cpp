@@ -5,6 +5,7 @@
 #include "RecordFormat.h"
 #include "header.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <array>
@@ -33,6 +34,45 @@ GridRecord gridRecordOf(const StringGrid &grid)
 }
 
 namespace {
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing past U+10FFFF. A text that is
+// not is refused rather than read with U+FFFD in the places the decoder could not read.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80; // overlong
+            hi = c == 0xED ? 0x9F : 0xBF; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80; // overlong
+            hi = c == 0xF4 ? 0x8F : 0xBF; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
 
 // Writes record pieces to memory the caller has made room for: a cell record then costs two
 // resizes of the output instead of an append per property.
@@ -106,6 +146,12 @@ struct TextForm
             // UTF-8 of ASCII is one byte a character: always shorter than twice the count.
             tag = n <= 255 ? Tag::String : Tag::LString;
             size = n;
+            return;
+        }
+        // UTF-8 cannot carry an unpaired surrogate (it would become U+FFFD); UTF-16 keeps it.
+        if (!text.isValidUtf16()) {
+            tag = Tag::WString;
+            size = 2 * n;
             return;
         }
         utf8 = text.toUtf8();
@@ -352,8 +398,12 @@ RecordResult writeGrid(const StringGrid &grid, QByteArray &out)
 QString RecordValue::text() const
 {
     switch (Tag(tag)) {
-    case Tag::Utf8String:
-        return QString::fromUtf8(bytes.data(), bytes.size());
+    case Tag::Utf8String: {
+        // A cell may begin with U+FEFF like with any other character: it is no byte order mark
+        // here, and QString::fromUtf8 would drop it.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(bytes);
+    }
     case Tag::WString: {
         QString s(bytes.size() / 2, Qt::Uninitialized);
         qFromLittleEndian<char16_t>(bytes.data(), s.size(), s.data());
@@ -530,6 +580,8 @@ bool RecordReader::readValue(RecordValue *v)
                     at);
     }
     v->bytes = m_bytes.sliced(m_pos, n);
+    if (Tag(v->tag) == Tag::Utf8String && !isValidUtf8(v->bytes))
+        return fail(QStringLiteral("the text at byte %1 is not valid UTF-8").arg(at), at);
     m_pos += n;
     return true;
 }

@@ -275,6 +275,29 @@ bool checkCount(RecordReader &r, bool has, qint32 count, const char *name, qsize
     return true;
 }
 
+// Counts past what cell records can number (16 bits) fit no file of this format, also where the
+// file does not size the grid by them (FullGrid false).
+bool checkCountLimit(RecordReader &r, qint32 count, const char *name, const char *what, qsizetype at)
+{
+    if (count <= maxRecordFileRows)
+        return true;
+    return r.fail(QStringLiteral("%1 %2 is more than the %3 %4 a file can number")
+                      .arg(QLatin1StringView(name))
+                      .arg(count)
+                      .arg(maxRecordFileRows)
+                      .arg(QLatin1StringView(what)),
+                  at);
+}
+
+bool checkRelativeCounts(RecordReader &r, const GridHead &head)
+{
+    const auto check = [&](bool has, qint32 count, const char *name, const char *what, qsizetype at) {
+        return !has || (checkCount(r, has, count, name, at) && checkCountLimit(r, count, name, what, at));
+    };
+    return check(head.hasColCount, head.colCount, "ColCount", "columns", head.colCountAt)
+           && check(head.hasRowCount, head.rowCount, "RowCount", "rows", head.rowCountAt);
+}
+
 // Tables repeat their texts: "NA", a category, ratings, prices, ranks. Equal texts read share
 // one string, which saves most of the allocations and memory of a product table: short texts
 // through a small table of recent ones, long ones when they repeat the text above them.
@@ -339,16 +362,9 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
     if (qint64(head.colCount) * head.rowCount > room)
         return r.fail(QStringLiteral("RowCount %1 is larger than the file can hold").arg(head.rowCount),
                       head.rowCountAt);
-    if (head.colCount > maxRecordFileRows)
-        return r.fail(QStringLiteral("ColCount %1 is more than the %2 columns a file can number")
-                          .arg(head.colCount)
-                          .arg(maxRecordFileRows),
-                      head.colCountAt);
-    if (head.rowCount > maxRecordFileRows)
-        return r.fail(QStringLiteral("RowCount %1 is more than the %2 rows a file can number")
-                          .arg(head.rowCount)
-                          .arg(maxRecordFileRows),
-                      head.rowCountAt);
+    if (!checkCountLimit(r, head.colCount, "ColCount", "columns", head.colCountAt)
+        || !checkCountLimit(r, head.rowCount, "RowCount", "rows", head.rowCountAt))
+        return false;
     QList<int> widths;
     QList<int> heights;
     if (!numberList(r, head.colWidths, gridProperties[ColWidths], head.colWidthsAt, head.colCount, &widths)
@@ -448,6 +464,8 @@ RecordResult readGrid(QByteArrayView bytes, StringGrid &grid)
         grid.takeContent(std::move(read));
         return {};
     }
+    if (!checkRelativeCounts(r, head))
+        return r.problem();
     StringGrid copy = grid;
     if (!readRelativeCells(r, &copy))
         return r.problem();
@@ -461,8 +479,14 @@ RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &sc
     RecordResult result = readGrid(bytes, scratch);
     if (!result.ok())
         return result;
+    appendReadRows(scratch, target);
+    return {};
+}
+
+void appendReadRows(const StringGrid &scratch, StringGrid &target)
+{
     if (scratch.rowCount() < 2)
-        return {};
+        return;
     int first = 1;
     // An empty table's row 1 takes the first row. Only then: any other row without a product is
     // the user's, and is kept.
@@ -472,7 +496,6 @@ RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &sc
         first = 2;
     }
     target.appendRowsFrom(scratch, first);
-    return {};
 }
 
 PrefixRead readGridPrefix(QByteArrayView bytes, StringGrid &grid)

@@ -23,6 +23,32 @@ QStringView linkText(QStringView cell)
     return QStringView(cell).sliced(gt + 1, lt - gt - 1);
 }
 
+// A signed number as the storefronts write them ("-5.01", "+3", "1,299.00").
+bool readsAsNumber(QStringView field)
+{
+    qsizetype i = (field.startsWith(u'-') || field.startsWith(u'+')) ? 1 : 0;
+    if (i >= field.size() || !field[i].isDigit())
+        return false;
+    for (; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u',')
+            return false;
+    }
+    return true;
+}
+
+// Titles and categories come from the storefront: a field that a spreadsheet would take for a
+// formula ("=HYPERLINK(…)", "@SUM(…)") gets a leading apostrophe, which spreadsheets show as text.
+bool needsFormulaGuard(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    const QChar c = field.front();
+    const bool formulaStart = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t'
+                              || c == u'\r';
+    return formulaStart && !readsAsNumber(field);
+}
+
 // One field wrapped in double quotes, with a comma before it unless it begins its line; `rest`
 // follows `field` inside the same quotes.
 void appendField(QString &out, QStringView field, QStringView rest = {}, bool first = false)
@@ -30,6 +56,8 @@ void appendField(QString &out, QStringView field, QStringView rest = {}, bool fi
     if (!first)
         out += u',';
     out += u'"';
+    if (needsFormulaGuard(field))
+        out += u'\'';
     for (const QStringView part : {field, rest}) {
         if (!part.contains(u'"')) {
             out += part;
