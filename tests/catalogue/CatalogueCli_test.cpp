@@ -5,6 +5,7 @@
 #include "AUKCategories.h"
 #include "ACategories.h"
 
+#include <QFile>
 #include <QProcess>
 
 using namespace tallyglass;
@@ -101,6 +102,34 @@ TEST(CatalogueCommand, PrintsEveryEntryInSelectorOrder)
     for (const char *line : known)
         EXPECT_TRUE(lines.contains(S(line))) << line;
     EXPECT_EQ(lines.first(), S(known[0]));
+}
+
+// Every entry of both storefronts, checked in one place: the dump is the command's output as
+// captured when the tables were last changed on purpose. After such a change, regenerate it with
+//   tallyglass-cli catalogue > tests/data/catalogue.txt
+// and review the diff: every changed line is a changed entry.
+TEST(CatalogueCommand, OutputMatchesTheGoldenDumpByteForByte)
+{
+    QFile golden(S(TALLYGLASS_TEST_DATA_DIR "/catalogue.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    const QByteArray expected = golden.readAll();
+    ASSERT_FALSE(expected.isEmpty());
+
+    const CliRun run = runCli({S("catalogue")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    if (run.out == expected)
+        return;
+
+    // Name the first line that differs rather than dumping half a megabyte.
+    const QList<QByteArray> want = expected.split('\n');
+    const QList<QByteArray> got = run.out.split('\n');
+    qsizetype line = 0;
+    while (line < want.size() && line < got.size() && want[line] == got[line])
+        ++line;
+    ADD_FAILURE() << "catalogue output differs from tests/data/catalogue.txt at line "
+                  << line + 1 << "\n  expected: " << want.value(line).toStdString()
+                  << "\n  actual:   " << got.value(line).toStdString() << "\n  (" << want.size()
+                  << " expected lines, " << got.size() << " actual)";
 }
 
 TEST(CatalogueCommand, BadCommandLinesPrintUsageAndExitTwo)
