@@ -1,6 +1,6 @@
-// tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
+// tallyglass-cli run --site HOST --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--user-agent TEXT] [--save FILE]
+//                    [--depth N] [--user-agent TEXT] [--save FILE]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //                    [--db PATH | --no-history]
 //
@@ -13,6 +13,11 @@
 // told on stderr and changes nothing else.
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
+//
+// --depth N (0 to 3, default 0) also runs the sub-categories that each category page's tree
+// names, down to N levels below the chosen categories. On the storefronts without a built-in
+// catalogue, --category, --sub and --all find their categories in the trees of the list's page
+// and of the main category's page, as the window does.
 //
 // Filters: each --condition adds one row to the condition list, in order (COLUMN one of the
 // results columns "Rank" to "Reviews", COMPARE one of that column's compare types); a filter-set
@@ -33,6 +38,7 @@
 
 #include "AnalysisRun.h"
 #include "CliText.h"
+#include "CategoriesCommand.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
@@ -122,6 +128,8 @@ struct Options
 {
     QString site, list, category, sub, link, userAgent;
     bool all = false;
+    int depth = 0;
+    QString depthText; // as given, checked after parsing
     QList<QStringList> conditions; // column, compare type, value
     QString filterSet;
     QString db;             // the run history's file; none: the default place
@@ -141,7 +149,7 @@ struct RunOption
 };
 
 const RunOption kRunOptions[] = {
-    {u"--site", u"SITE", u"the storefront: amazon.com or amazon.co.uk",
+    {u"--site", u"SITE", u"the storefront by its host: amazon.com, amazon.co.uk, amazon.de, …",
      [](Options &o, const QStringList &v) { o.site = v[0]; }},
     {u"--list", u"CAPTION", u"the list, by its caption (\"Best Sellers\", …)",
      [](Options &o, const QStringList &v) { o.list = v[0]; }},
@@ -153,6 +161,8 @@ const RunOption kRunOptions[] = {
      [](Options &o, const QStringList &) { o.all = true; }},
     {u"--link", u"URL", u"a category page's address (http://…) instead of a caption",
      [](Options &o, const QStringList &v) { o.link = v[0]; }},
+    {u"--depth", u"N", u"also run the sub-categories found in the pages' trees, N levels down (0-3)",
+     [](Options &o, const QStringList &v) { o.depthText = v[0]; }},
     {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download",
      [](Options &o, const QStringList &v) { o.userAgent = v[0]; }},
     {u"--condition", u"COLUMN COMPARE VALUE",
@@ -231,6 +241,14 @@ bool parse(const QStringList &args, Options &o)
         printError(QStringLiteral("--sub needs --category"));
         return false;
     }
+    if (!o.depthText.isNull()) {
+        bool ok = false;
+        o.depth = o.depthText.toInt(&ok);
+        if (!ok || o.depth < 0 || o.depth > maxSubCategoryLevels) {
+            printError(QStringLiteral("--depth needs a number from 0 to %1").arg(maxSubCategoryLevels));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -263,7 +281,7 @@ QString buildConditionList(const Options &o, StringGrid &list)
 QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
-                          "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
+                          "--link URL)\n           [--depth N] [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
                           "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
 }
 
@@ -299,7 +317,11 @@ int runRunCommand(const QStringList &args)
     // The same selectors and chain as the window, so the links are composed the same way.
     StringListSelector sources, categories, subCategories;
     SelectionChain chain(sources, categories, subCategories);
+    // A pasted link needs no categories: no page is read for them.
+    if (o.link.isNull())
+        chain.setTreeReader(cliTreeReader());
     RunChoices choices;
+    choices.depth = o.depth;
     choices.siteIndex = int(StorefrontDomains().indexOf(o.site));
     auto refuse = [](const QString &message) {
         printError(message);

@@ -28,7 +28,11 @@ struct RunChoices
     QString subCategoryItem;     // the selected sub-category entry; empty with none selected
     bool allCategories = false;  // "Search all main categories"
     QString linkText;            // the category link field
+    // Sub-category levels to run below the chosen categories, 0 to maxSubCategoryLevels.
+    int depth = 0;
 };
+
+constexpr int maxSubCategoryLevels = 3;
 
 enum class RunMode { ManualLink, AllCategories, SingleCategory };
 
@@ -100,6 +104,13 @@ QString composePageUrl(const QString &link, int siteIndex, int page);
 // A category's pages end early when a page of today's layout adds no new product or links no
 // next page; the progress moves on as if the rest had been read. A robot check raises the stop
 // flag and ends the run.
+//
+// With `choices.depth` above 0 the run also reads the sub-categories that the category tree of
+// each category's first page names, down to that many levels below the chosen categories, each
+// under the name its tree gives it. The categories to read are a list the run walks and extends
+// as trees name new ones; a category page is read once per run however many trees name it (its
+// link counts without the "ref=" part and the query), so trees that point back at their parents
+// cannot make it loop. The progress counts the pages of every category found so far.
 RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage);
 
 } // namespace tallyglass

@@ -6,6 +6,7 @@
 
 #include "ListReaders.h"
 
+#include "PageNumbers.h"
 #include "ProgramValues.h"
 #include "header.h"
 
@@ -212,67 +213,10 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isCurrencySign(QChar c)
-{
-    switch (c.unicode()) {
-    case u'$':
-    case u'\u00A3': // pound
-    case u'\u20AC': // euro
-    case u'\u00A5': // yen
-    case u'\u20B9': // rupee
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The first price of a text such as "$59.99", "£1,299.00", "$10.99 - $19.99" or
-// "1 offer from $5.99": the number after the first currency sign, without thousands
-// separators. Empty when the text holds no price.
-QString priceIn(QStringView text)
-{
-    const auto sign = std::find_if(text.begin(), text.end(), isCurrencySign);
-    if (sign == text.end())
-        return {};
-    qsizetype i = (sign - text.begin()) + 1;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    QString digits;
-    for (; i < text.size() && (isDigit(text[i]) || text[i] == u',' || text[i] == u'.'); ++i) {
-        if (text[i] != u',')
-            digits.append(text[i]);
-    }
-    while (digits.endsWith(u'.'))
-        digits.chop(1);
-    double value = 0;
-    return !digits.isEmpty() && readDecimal(digits, value) ? digits : QString();
-}
-
-// A review count as the card writes it: "132,223", perhaps between parentheses.
-QString countIn(QStringView text)
-{
-    if (text.startsWith(u'(') && text.endsWith(u')'))
-        text = trimBlanks(text.sliced(1, text.size() - 2));
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) {
-            return isDigit(c) || c == u',' || c == u'.';
-        }))
-        return {};
-    return CleanText(text, u"integer");
-}
-
-// The rating of a text such as "4.6 out of 5 stars".
-QString ratingIn(QStringView text, QStringView lower)
-{
-    const qsizetype out = lower.indexOf(u"out of");
-    if (out <= 0)
-        return {};
-    return CleanText(text.first(out), u"decimal");
-}
-
 // Reads the card whose start tag ends just before `begin`. The card runs to the end of its
 // element (matching divs) or to `end`, the start of the next card, whichever comes first, so a
 // card without its closing tags never reaches into the next one.
-Card readCard(const ListText &page, qsizetype begin, qsizetype end)
+Card readCard(const ListText &page, qsizetype begin, qsizetype end, const PriceFormat &numbers)
 {
     const QStringView code = QStringView(page.code).first(end);
     const QStringView lower = QStringView(page.lower).first(end);
@@ -297,11 +241,10 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
                 continue;
             }
             if (reviewDepth >= 0) {
-                const QStringView textLower = trimBlanks(lower.sliced(start, raw.size()));
                 if (card.rating.isEmpty())
-                    card.rating = ratingIn(text, textLower);
+                    card.rating = ratingIn(text);
                 if (card.reviews.isEmpty())
-                    card.reviews = countIn(text);
+                    card.reviews = reviewCountIn(text);
                 continue;
             }
             if (card.badge.isEmpty() && text.size() > 1 && text[0] == u'#'
@@ -310,7 +253,7 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
                 continue;
             }
             if (card.price.isEmpty())
-                card.price = priceIn(text);
+                card.price = priceIn(text, numbers);
             continue;
         }
 
@@ -365,8 +308,7 @@ Card readCard(const ListText &page, qsizetype begin, qsizetype end)
                 if (card.id.isEmpty())
                     card.id = idAfter(href, hrefLower, u"/product-reviews/");
                 if (card.rating.isEmpty()) {
-                    const AttributeValue t = attribute(tag, tagLower, u"title");
-                    card.rating = ratingIn(t.text, t.lower);
+                    card.rating = ratingIn(attribute(tag, tagLower, u"title").text);
                 }
                 if (opens)
                     reviewDepth = 0;
@@ -468,9 +410,10 @@ int readCardsList(const ListText &page, const QString &category, const QString &
     const std::vector<qsizetype> starts = cardStarts(page, listedIds);
     std::vector<Card> cards;
     cards.reserve(starts.size());
+    const PriceFormat numbers = priceFormatOf(domain);
     for (size_t k = 0; k < starts.size(); ++k) {
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : page.code.size();
-        cards.push_back(readCard(page, starts[k], end));
+        cards.push_back(readCard(page, starts[k], end, numbers));
     }
     handleWindowEvents();
 
