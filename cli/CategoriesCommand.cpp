@@ -16,6 +16,7 @@
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "CategoryTree.h"
+#include "CliOptions.h"
 #include "CliText.h"
 #include "Storefronts.h"
 
@@ -28,45 +29,29 @@ struct Options
     QString site, list, category, link;
 };
 
+const CliOption kCategoriesOptions[] = {
+    {u"--site", u"SITE", u"the storefront by its host (amazon.de, …)"},
+    {u"--list", u"CAPTION", u"the list, by its caption: its own page's tree names the main categories"},
+    {u"--category", u"CAPTION", u"a main category of the list: its page's tree names its sub-categories"},
+    {u"--link", u"URL", u"any category page's address instead"},
+};
+
 bool parse(const QStringList &args, Options &o)
 {
-    const struct
-    {
-        const char16_t *name;
-        QString Options::*field;
-    } options[] = {{u"--site", &Options::site},
-                   {u"--list", &Options::list},
-                   {u"--category", &Options::category},
-                   {u"--link", &Options::link}};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString Options::*field = nullptr;
-        for (const auto &option : options)
-            if (args[i] == QStringView(option.name))
-                field = option.field;
-        if (!field) {
-            printError(args[i].startsWith(u'-') ? QStringLiteral("unknown option \"%1\"").arg(args[i])
-                                                : QStringLiteral("unexpected argument \"%1\"").arg(args[i]));
-            return false;
-        }
-        if (!(o.*field).isNull()) {
-            printError(QStringLiteral("%1 is given twice").arg(args[i]));
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            printError(QStringLiteral("%1 needs a value").arg(args[i]));
-            return false;
-        }
-        o.*field = args[++i];
+    CliArguments given;
+    QString error = parseCliOptions(args, kCategoriesOptions, given);
+    if (error.isEmpty()) {
+        o.site = given.value(u"--site");
+        o.list = given.value(u"--list");
+        o.category = given.value(u"--category");
+        o.link = given.value(u"--link");
+        if (!o.link.isNull() && (!o.site.isNull() || !o.list.isNull() || !o.category.isNull()))
+            error = QStringLiteral("--link excludes --site, --list and --category");
+        else if (o.link.isNull() && (o.site.isNull() || o.list.isNull()))
+            error = QStringLiteral("name the page with --site and --list (and --category), or --link");
     }
-    if (!o.link.isNull()) {
-        if (!o.site.isNull() || !o.list.isNull() || !o.category.isNull()) {
-            printError(QStringLiteral("--link excludes --site, --list and --category"));
-            return false;
-        }
-        return true;
-    }
-    if (o.site.isNull() || o.list.isNull()) {
-        printError(QStringLiteral("name the page with --site and --list (and --category), or --link"));
+    if (!error.isEmpty()) {
+        printError(error);
         return false;
     }
     return true;
@@ -93,13 +78,7 @@ QString categoriesSynopsis()
 
 QString categoriesOptionsHelp()
 {
-    return QStringLiteral(
-        "  --site SITE         the storefront by its host (amazon.de, …)\n"
-        "  --list CAPTION      the list, by its caption: its own page's tree names the\n"
-        "                      main categories\n"
-        "  --category CAPTION  a main category of the list: its page's tree names its\n"
-        "                      sub-categories\n"
-        "  --link URL          any category page's address instead\n");
+    return cliOptionsHelp(kCategoriesOptions);
 }
 
 int runCategoriesCommand(const QStringList &args)

@@ -65,7 +65,7 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     PageReadOptions options;
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = m_userAgent.toUtf8();
+    options.fetch.userAgent = m_settings.userAgent.toUtf8();
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);

@@ -247,7 +247,7 @@ TEST(CliRunDepth, ReadsEveryCategoryOnceDownToTheLevelAsked)
                                   S("--all"), S("--depth"), S("4")},
                                  options);
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_TRUE(bad.err.contains(S("--depth needs a number from 0 to 3")));
+    EXPECT_TRUE(bad.err.contains(S("--depth must be from 0 to 3, not 4"))) << bad.err.toStdString();
 }
 
 } // namespace
