@@ -36,11 +36,12 @@ private:
     const RunStatus &m_status;
 };
 
+// A category the run reads, and how far below the chosen ones its tree named it.
 struct Target
 {
     QString link;
-    QString category;
-    int level = 0; // below the chosen categories
+    QString caption;
+    int level = 0;
 };
 
 QString processingText(int page, int of)
@@ -67,9 +68,9 @@ QString categoryKey(const QString &link)
 
 QString manualLink(const RunChoices &choices)
 {
-    if (choices.step2Page == 0)
+    if (choices.mode != RunMode::ManualLink)
         return {};
-    return trimBlanks(choices.linkText).toString();
+    return trimBlanks(choices.link).toString();
 }
 
 QString validateRun(const RunChoices &choices)
@@ -80,8 +81,8 @@ QString validateRun(const RunChoices &choices)
         return QStringLiteral("You must select an Amazon data source.");
     if (choices.depth < 0 || choices.depth > maxSubCategoryLevels)
         return QStringLiteral("The sub-category levels must be 0 to %1.").arg(maxSubCategoryLevels);
-    if (choices.step2Page == 0) {
-        if (choices.categoryIndex < 0 && !choices.allCategories)
+    if (choices.mode != RunMode::ManualLink) {
+        if (choices.mode == RunMode::SingleCategory && choices.categories.empty())
             return QStringLiteral("You must select a category or select the \"Search all "
                                   "Categories\" checkbox.");
         return {};
@@ -93,15 +94,6 @@ QString validateRun(const RunChoices &choices)
         return QStringLiteral("The category link does not appear to be in the correct format, "
                               "make sure your link is correct.");
     return {};
-}
-
-RunMode runMode(const RunChoices &choices)
-{
-    if (!manualLink(choices).isEmpty())
-        return RunMode::ManualLink;
-    if (choices.allCategories)
-        return RunMode::AllCategories;
-    return RunMode::SingleCategory;
 }
 
 QString composePageUrl(const QString &link, int siteIndex, int page)
@@ -172,18 +164,13 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         // The window gets its turn once on entry; no fixed pause is needed for that.
         host.processEvents();
 
-        const RunMode mode = runMode(choices);
+        const RunMode mode = choices.mode;
         std::vector<Target> targets;
-        if (mode == RunMode::AllCategories) {
-            for (const QString &item : choices.categoryItems)
-                targets.push_back({CategoryItemLink(item), CategoryItemCaption(item), 0});
-        } else if (mode == RunMode::ManualLink) {
+        if (mode == RunMode::ManualLink) {
             targets.push_back({manualLink(choices), QString(), 0});
         } else {
-            const QString item = !choices.subCategoryItem.isEmpty()
-                                     ? choices.subCategoryItem
-                                     : choices.categoryItems.value(choices.categoryIndex);
-            targets.push_back({CategoryItemLink(item), CategoryItemCaption(item), 0});
+            for (const RunCategory &category : choices.categories)
+                targets.push_back({category.link, category.caption, 0});
         }
 
         // Category pages already in the list: each is read once, however many trees name it.
@@ -223,15 +210,15 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 host.setStatusText(statusText(counter));
                 PageRequest request;
                 request.url = composePageUrl(target.link, choices.siteIndex, page);
-                request.category = target.category;
+                request.category = target.caption;
                 request.page = page;
                 request.seen = &seen;
                 request.readTree = page == 1 && target.level < choices.depth;
                 const PageOutcome read = readPage(request);
 
-                if (target.category.isEmpty() && !read.category.isEmpty())
+                if (target.caption.isEmpty() && !read.category.isEmpty())
                     derivedCaption = read.category;
-                QString name = target.category.isEmpty() ? derivedCaption : target.category;
+                QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
                 if (name.isEmpty())
                     name = target.link;
 
