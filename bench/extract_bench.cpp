@@ -5,7 +5,11 @@
 // Today's layout: the captured US page (about 380 KB, 30 cards, 50 ranks) next to a page of the
 // older layout of the same size (target: within twice its time, counter "ratio_to_classic"), and
 // pages of 1 MB and 4 MB of cards with a list of every card.
+//
+// The category tree of the captured page next to reading its products (target: at most 0.2 of
+// that time, counter "ratio_to_products").
 
+#include "CategoryTree.h"
 #include "Extractor.h"
 #include "ListPageFixture.h"
 #include "StringGrid.h"
@@ -195,6 +199,42 @@ void BM_CardsScalingFrom1MBTo4MB(benchmark::State &state)
     state.counters["ratio_4MB_to_1MB"] = times.second / times.first;
 }
 BENCHMARK(BM_CardsScalingFrom1MBTo4MB)->Unit(benchmark::kMillisecond);
+
+const QString capturedUrl =
+    QStringLiteral("https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/");
+
+void BM_CapturedPageTree(benchmark::State &state)
+{
+    const QString &page = capturedPage();
+    CategoryTree tree;
+    for (auto _ : state) {
+        tree = readCategoryTree(page, capturedUrl);
+        benchmark::DoNotOptimize(tree);
+    }
+    if (tree.subCategories.size() != 13)
+        state.SkipWithError("the captured page did not give its 13 sub-categories");
+}
+BENCHMARK(BM_CapturedPageTree)->Unit(benchmark::kMicrosecond);
+
+// The tree's time over the products' time on the same page, in turn.
+void BM_TreeVsProducts(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const QString &page = capturedPage();
+    Clock::duration treeTime{};
+    Clock::duration productsTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(readCategoryTree(page, capturedUrl));
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readListPage(page, category, domain, separator));
+        auto t2 = Clock::now();
+        treeTime += t1 - t0;
+        productsTime += t2 - t1;
+    }
+    state.counters["ratio_to_products"] = double(treeTime.count()) / double(productsTime.count());
+}
+BENCHMARK(BM_TreeVsProducts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

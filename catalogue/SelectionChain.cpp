@@ -3,6 +3,7 @@
 #include "ACategories.h"
 #include "AUKCategories.h"
 #include "CategoryItem.h"
+#include "Storefronts.h"
 
 namespace tallyglass {
 
@@ -35,6 +36,23 @@ void SelectionChain::siteChanged(int siteIndex)
         SetAmazonSource(m_sources);
     else if (siteIndex == kUk)
         SetAmazonSourceUK(m_sources);
+    else if (storefrontAt(siteIndex)) {
+        const QString address = StorefrontAddress(siteIndex);
+        for (const StorefrontList &list : todaysLists())
+            m_sources.add(MakeCategoryItem(address + QString::fromUtf16(list.path),
+                                           QString::fromUtf16(list.caption)));
+    }
+}
+
+void SelectionChain::fillFromTree(int siteIndex, const QString &link, CategorySelector &into)
+{
+    if (!m_treeReader)
+        return;
+    const std::optional<std::vector<TreeEntry>> entries = m_treeReader(siteIndex, link);
+    if (!entries)
+        return;
+    for (const TreeEntry &entry : *entries)
+        into.add(MakeCategoryItem(entry.link, entry.caption));
 }
 
 void SelectionChain::sourceChanged(int siteIndex, int sourceIndex)
@@ -49,6 +67,8 @@ void SelectionChain::sourceChanged(int siteIndex, int sourceIndex)
         SetMainCategories(m_categories);
     } else if (siteIndex == kUk) {
         SetMainCategoriesUK(link, m_categories);
+    } else if (storefrontAt(siteIndex)) {
+        fillFromTree(siteIndex, link, m_categories);
     }
 }
 
@@ -61,6 +81,8 @@ void SelectionChain::categoryChanged(int siteIndex, int categoryIndex)
         SetSubCategories(categoryIndex, m_subCategories);
     else if (siteIndex == kUk)
         SetSubCategoriesUK(CategoryItemLink(m_categories.item(categoryIndex)), m_subCategories);
+    else if (storefrontAt(siteIndex))
+        fillFromTree(siteIndex, CategoryItemLink(m_categories.item(categoryIndex)), m_subCategories);
 }
 
 } // namespace tallyglass

@@ -164,7 +164,7 @@ int changesCommand(HistoryStore &store, const QString &path, const QStringList &
     SelectionChain chain(sources, mains, subs);
     const int siteIndex = int(StorefrontDomains().indexOf(site));
     if (siteIndex < 0)
-        return refuse(QStringLiteral("unknown site \"%1\" (amazon.com or amazon.co.uk)").arg(site));
+        return refuse(QStringLiteral("unknown site \"%1\" (see tallyglass-cli storefronts)").arg(site));
     chain.siteChanged(siteIndex);
     const int listIndex = findCaption(sources, list);
     if (listIndex < 0)

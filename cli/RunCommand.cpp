@@ -1,6 +1,6 @@
-// tallyglass-cli run --site amazon.com|amazon.co.uk --list CAPTION
+// tallyglass-cli run --site HOST --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--user-agent TEXT] [--save FILE]
+//                    [--depth N] [--user-agent TEXT] [--save FILE]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //                    [--db PATH | --no-history]
 //
@@ -13,6 +13,11 @@
 // told on stderr and changes nothing else.
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
+//
+// --depth N (0 to 3, default 0) also runs the sub-categories that each category page's tree
+// names, down to N levels below the chosen categories. On the storefronts without a built-in
+// catalogue, --category, --sub and --all find their categories in the trees of the list's page
+// and of the main category's page, as the window does.
 //
 // Filters: each --condition adds one row to the condition list, in order (COLUMN one of the
 // results columns "Rank" to "Reviews", COMPARE one of that column's compare types); a filter-set
@@ -34,6 +39,7 @@
 #include "AnalysisRun.h"
 #include "CliOptions.h"
 #include "CliText.h"
+#include "CategoriesCommand.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "Extractor.h"
@@ -176,6 +182,7 @@ struct Options
 {
     QString site, list, category, sub, link, userAgent;
     bool all = false;
+    int depth = 0;
     QList<QStringList> conditions; // column, compare type, value
     QString filterSet;
     QString db;             // the run history's file; none: the default place
@@ -185,12 +192,14 @@ struct Options
 
 // The options of `run`. A new option is one row here and one line in `parse`.
 const CliOption kRunOptions[] = {
-    {u"--site", u"SITE", u"the storefront: amazon.com or amazon.co.uk"},
+    {u"--site", u"SITE", u"the storefront by its host: amazon.com, amazon.co.uk, amazon.de, …"},
     {u"--list", u"CAPTION", u"the list, by its caption (\"Best Sellers\", …)"},
     {u"--category", u"CAPTION", u"a main category of the list, by its caption"},
     {u"--sub", u"CAPTION", u"a sub-category of that main category (with --category only)"},
     {u"--all", u"", u"every main category of the list, one after the other"},
     {u"--link", u"URL", u"a category page's address (http://…) instead of a caption"},
+    {u"--depth", u"N", u"also run the sub-categories found in the pages' trees, N levels down", false,
+     CliOption::Kind::Number, 0, maxSubCategoryLevels},
     {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download"},
     {u"--condition", u"COLUMN COMPARE VALUE",
      u"hide the rows that fail this condition (repeatable; as in the filter editor)", true},
@@ -234,6 +243,7 @@ bool parse(const QStringList &args, Options &o)
         o.sub = given.value(u"--sub");
         o.all = given.has(u"--all");
         o.link = given.value(u"--link");
+        o.depth = given.has(u"--depth") ? given.number(u"--depth") : 0;
         o.userAgent = given.value(u"--user-agent");
         o.conditions = given.values(u"--condition");
         o.filterSet = given.value(u"--filter-set");
@@ -278,7 +288,7 @@ QString buildConditionList(const Options &o, StringGrid &list)
 QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
-                          "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
+                          "--link URL)\n           [--depth N] [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
                           "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
 }
 
@@ -304,7 +314,11 @@ int runRunCommand(const QStringList &args)
     // The same selectors and chain as the window, so the links are composed the same way.
     StringListSelector sources, categories, subCategories;
     SelectionChain chain(sources, categories, subCategories);
+    // A pasted link needs no categories: no page is read for them.
+    if (o.link.isNull())
+        chain.setTreeReader(cliTreeReader());
     RunChoices choices;
+    choices.depth = o.depth;
     choices.siteIndex = int(StorefrontDomains().indexOf(o.site));
     auto refuse = [](const QString &message) {
         printError(message);

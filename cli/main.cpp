@@ -1,7 +1,11 @@
 // tallyglass-cli: the program's work without a window, one command per invocation.
 //
-//   tallyglass-cli catalogue   every storefront's lists, main categories and sub-categories,
-//                              filled the way the main window's selectors are filled
+//   tallyglass-cli catalogue   the built-in catalogue: the US and UK storefronts' lists, main
+//                              categories and sub-categories, filled the way the main window's
+//                              selectors are filled
+//   tallyglass-cli storefronts every storefront: host, country and lists
+//   tallyglass-cli categories … the sub-categories a category page's tree names, read from the
+//                              page (see CategoriesCommand.cpp)
 //   tallyglass-cli run …       the analysis run over real HTTP, the results grid on stdout
 //                              (see RunCommand.cpp)
 //   tallyglass-cli open …      a project file, with others appended, printed as `run` prints
@@ -13,6 +17,7 @@
 // Output is UTF-8 text with "\n" line ends on stdout; help and the version go to stdout too,
 // errors and usage after an error to stderr. Exit codes: see kExitCodes.
 
+#include "CategoriesCommand.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
 #include "CliText.h"
@@ -20,6 +25,7 @@
 #include "HistoryCommand.h"
 #include "RunCommand.h"
 #include "SelectionChain.h"
+#include "Storefronts.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -78,6 +84,9 @@ int runCatalogue(const QStringList &args)
     QString out;
     const int siteCount = int(StorefrontDomains().size());
     for (int site = 0; site < siteCount; ++site) {
+        // Today's other storefronts have no built-in categories: `storefronts` lists them.
+        if (!hasBuiltInCatalogue(site))
+            continue;
         chain.siteChanged(site);
         for (int list = 0; list < sources.count(); ++list) {
             appendLine(out, u"list", sources.item(list));
@@ -98,6 +107,29 @@ int runCatalogue(const QStringList &args)
     return kExitOk;
 }
 
+// One line per storefront: HOST<TAB>COUNTRY<TAB>LIST, LIST, …
+int runStorefronts(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        printError(QStringLiteral("storefronts takes no arguments"));
+        return -1;
+    }
+    StringListSelector sources, categories, subCategories;
+    SelectionChain chain(sources, categories, subCategories);
+    QString out;
+    const auto sites = storefronts();
+    for (int site = 0; site < int(sites.size()); ++site) {
+        chain.siteChanged(site);
+        out += QString::fromUtf16(sites[site].host) + u'\t' + QString::fromUtf16(sites[site].country)
+               + u'\t' + captionsOf(sources).join(QStringLiteral(", ")) + u'\n';
+    }
+    if (!writeOut(out)) {
+        printError(QStringLiteral("could not write the storefronts to standard output."));
+        return kExitWriteFailed;
+    }
+    return kExitOk;
+}
+
 // A command returns its exit code, or -1 when its arguments are wrong (it has said what was
 // wrong; the usage follows).
 struct Command
@@ -111,9 +143,17 @@ struct Command
 
 const Command kCommands[] = {
     {u"catalogue", [] { return QString(); },
-     u"print every storefront's lists, main categories and sub-categories,\n"
-     u"one LEVEL<TAB>ITEM a line",
+     u"print the US and UK storefronts' built-in lists, main categories and\n"
+     u"sub-categories, one LEVEL<TAB>ITEM a line",
      [] { return QString(); }, runCatalogue},
+    {u"storefronts", [] { return QString(); },
+     u"print every storefront, one HOST<TAB>COUNTRY<TAB>LISTS a line",
+     [] { return QString(); }, runStorefronts},
+    {u"categories", categoriesSynopsis,
+     u"read a category page and print the sub-categories its category tree\n"
+     u"names, one NAME<TAB>LINK line each in page order",
+     categoriesOptionsHelp, runCategoriesCommand},
+
     {u"run", runSynopsis,
      u"read the five pages of a list for one or all categories and print the\n"
      u"results grid: one product a line, cells separated by tabs (\\\\, \\t, \\r, \\n\n"
@@ -161,8 +201,8 @@ QString storefrontsHelp()
 QString helpText()
 {
     QString text = usageLines();
-    text += QStringLiteral("\nReads the public Top 100 list pages of Amazon's US and UK storefronts "
-                           "and prints every listed\nproduct as one row.\n\ncommands:\n");
+    text += QStringLiteral("\nReads the public Top 100 list pages of Amazon's storefronts and prints "
+                           "every listed product\nas one row.\n\ncommands:\n");
     for (const Command &c : kCommands) {
         QString summary = QString::fromUtf16(c.summary);
         summary.replace(u'\n', QStringLiteral("\n") + QString(14, u' '));
@@ -172,7 +212,7 @@ QString helpText()
         if (const QString options = c.optionsHelp(); !options.isEmpty())
             text += u'\n' + QString::fromUtf16(c.name) + QStringLiteral(" options:\n") + options;
     }
-    text += QStringLiteral("\nstorefronts and their lists (captions as in `tallyglass-cli catalogue`):\n")
+    text += QStringLiteral("\nstorefronts and their lists (captions as in `tallyglass-cli storefronts`):\n")
             + storefrontsHelp();
     text += QStringLiteral("\nexit codes:\n");
     for (const auto &e : kExitCodes) {

@@ -4,6 +4,9 @@
 #include "ProgramValues.h"
 #include "header.h"
 
+#include <QSet>
+#include <QUrl>
+
 namespace tallyglass {
 
 namespace {
@@ -33,9 +36,32 @@ private:
     const RunStatus &m_status;
 };
 
+// A category the run reads, and how far below the chosen ones its tree named it.
+struct Target
+{
+    QString link;
+    QString caption;
+    int level = 0;
+};
+
 QString processingText(int page, int of)
 {
     return QStringLiteral("Processing page %1 of %2").arg(page).arg(of);
+}
+
+// What makes two links the same category page: the host in lower case and the path without a
+// last "ref=…" part (it only says where the link was clicked), without the scheme, the query
+// and the fragment, and without a final "/".
+QString categoryKey(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::TolerantMode);
+    QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype lastSlash = path.lastIndexOf(u'/');
+    if (lastSlash >= 0 && QStringView(path).sliced(lastSlash + 1).startsWith(u"ref="))
+        path.truncate(lastSlash);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return url.host().toLower() + path;
 }
 
 } // namespace
@@ -53,6 +79,8 @@ QString validateRun(const RunChoices &choices)
         return QStringLiteral("You must select an Amazon site to analyze.");
     if (choices.sourceIndex < 0)
         return QStringLiteral("You must select an Amazon data source.");
+    if (choices.depth < 0 || choices.depth > maxSubCategoryLevels)
+        return QStringLiteral("The sub-category levels must be 0 to %1.").arg(maxSubCategoryLevels);
     if (choices.mode != RunMode::ManualLink) {
         if (choices.mode == RunMode::SingleCategory && choices.categories.empty())
             return QStringLiteral("You must select a category or select the \"Search all "
@@ -137,36 +165,55 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         host.processEvents();
 
         const RunMode mode = choices.mode;
-        const std::vector<RunCategory> targets =
-            mode == RunMode::ManualLink ? std::vector<RunCategory>{{QString(), manualLink(choices)}}
-                                        : choices.categories;
+        std::vector<Target> targets;
+        if (mode == RunMode::ManualLink) {
+            targets.push_back({manualLink(choices), QString(), 0});
+        } else {
+            for (const RunCategory &category : choices.categories)
+                targets.push_back({category.link, category.caption, 0});
+        }
 
-        // One count runs over the pages of every category: "Processing page 7 of 50".
-        const int total = pagesPerCategory * int(targets.size());
+        // Category pages already in the list: each is read once, however many trees name it.
+        QSet<QString> listed;
+        for (const Target &target : targets)
+            listed.insert(categoryKey(target.link));
+
+        // One count runs over the pages of every category: "Processing page 7 of 50". With
+        // sub-categories it grows as the trees name new ones.
+        auto total = [&targets] { return pagesPerCategory * int(targets.size()); };
+        auto statusText = [&](int page) {
+            QString text = processingText(page, total());
+            if (choices.depth > 0)
+                text += QStringLiteral(" (%1 categories found)").arg(targets.size());
+            return text;
+        };
         if (mode == RunMode::AllCategories) {
-            host.setProgress(1, total);
+            host.setProgress(1, total());
             host.setStatusText(QString());
         } else {
-            host.setProgress(0, total);
+            host.setProgress(0, total());
         }
         int counter = 1;
         // The stop flag was raised by the run's own pages (a robot check, a connection that
         // could not be made), not by the user.
         bool stoppedByPage = false;
         QString derivedCaption; // a pasted link's caption, as the pages give it
-        for (const RunCategory &target : targets) {
+        // An index, not an iterator: the trees add categories at the end while the run walks.
+        for (size_t next = 0; next < targets.size(); ++next) {
             if (abort == 1)
                 break;
+            const Target target = targets[next];
             SeenProducts seen;
             for (int page = 1; page <= pagesPerCategory; ++page) {
                 if (abort == 1)
                     break;
-                host.setStatusText(processingText(counter, total));
+                host.setStatusText(statusText(counter));
                 PageRequest request;
                 request.url = composePageUrl(target.link, choices.siteIndex, page);
                 request.category = target.caption;
                 request.page = page;
                 request.seen = &seen;
+                request.readTree = page == 1 && target.level < choices.depth;
                 const PageOutcome read = readPage(request);
 
                 if (target.caption.isEmpty() && !read.category.isEmpty())
@@ -174,6 +221,16 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
                 if (name.isEmpty())
                     name = target.link;
+
+                if (request.readTree && !read.failed) {
+                    for (const TreeEntry &sub : read.tree.subCategories) {
+                        const QString key = categoryKey(sub.link);
+                        if (listed.contains(key))
+                            continue;
+                        listed.insert(key);
+                        targets.push_back({sub.link, sub.caption, target.level + 1});
+                    }
+                }
 
                 bool endOfCategory = false;
                 if (read.failed) {
@@ -199,7 +256,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 }
                 if (endOfCategory)
                     counter += pagesPerCategory - page;
-                host.setProgress(counter, total);
+                host.setProgress(counter, total());
                 ++counter;
                 host.processEvents();
                 if (endOfCategory)

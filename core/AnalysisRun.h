@@ -37,7 +37,11 @@ struct RunChoices
     QString link;                        // with ManualLink: the link as typed
     // The identity of the first attempt of every page fetch; empty: the built-in one.
     QString userAgent;
+    // Sub-category levels to run below the chosen categories, 0 to maxSubCategoryLevels.
+    int depth = 0;
 };
+
+constexpr int maxSubCategoryLevels = 3;
 
 // Reads one list page: fetches the request's address and appends its products under its
 // category (empty: derive the caption from the page), skipping those already in `seen`.
@@ -104,6 +108,13 @@ QString composePageUrl(const QString &link, int siteIndex, int page);
 // A category's pages end early when a page of today's layout adds no new product or links no
 // next page; the progress moves on as if the rest had been read. A robot check raises the stop
 // flag and ends the run.
+//
+// With `choices.depth` above 0 the run also reads the sub-categories that the category tree of
+// each category's first page names, down to that many levels below the chosen categories, each
+// under the name its tree gives it. The categories to read are a list the run walks and extends
+// as trees name new ones; a category page is read once per run however many trees name it (its
+// link counts without the "ref=" part and the query), so trees that point back at their parents
+// cannot make it loop. The progress counts the pages of every category found so far.
 RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage);
 
 } // namespace tallyglass

@@ -7,6 +7,7 @@
 #include "ListReaders.h"
 
 #include "HtmlTokenizer.h"
+#include "PageNumbers.h"
 #include "ProgramValues.h"
 #include "header.h"
 
@@ -134,63 +135,6 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isCurrencySign(QChar c)
-{
-    switch (c.unicode()) {
-    case u'$':
-    case u'\u00A3': // pound
-    case u'\u20AC': // euro
-    case u'\u00A5': // yen
-    case u'\u20B9': // rupee
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The first price of a text such as "$59.99", "£1,299.00", "$10.99 - $19.99" or
-// "1 offer from $5.99": the number after the first currency sign, without thousands
-// separators. Empty when the text holds no price.
-QString priceIn(QStringView text)
-{
-    const auto sign = std::find_if(text.begin(), text.end(), isCurrencySign);
-    if (sign == text.end())
-        return {};
-    qsizetype i = (sign - text.begin()) + 1;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    QString digits;
-    for (; i < text.size() && (isDigit(text[i]) || text[i] == u',' || text[i] == u'.'); ++i) {
-        if (text[i] != u',')
-            digits.append(text[i]);
-    }
-    while (digits.endsWith(u'.'))
-        digits.chop(1);
-    double value = 0;
-    return !digits.isEmpty() && readDecimal(digits, value) ? digits : QString();
-}
-
-// A review count as the card writes it: "132,223", perhaps between parentheses.
-QString countIn(QStringView text)
-{
-    if (text.startsWith(u'(') && text.endsWith(u')'))
-        text = trimBlanks(text.sliced(1, text.size() - 2));
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) {
-            return isDigit(c) || c == u',' || c == u'.';
-        }))
-        return {};
-    return CleanText(text, CleanMode::Integer);
-}
-
-// The rating of a text such as "4.6 out of 5 stars".
-QString ratingIn(QStringView text)
-{
-    const qsizetype out = text.indexOf(u"out of", 0, Qt::CaseInsensitive);
-    if (out <= 0)
-        return {};
-    return CleanText(text.first(out), CleanMode::Decimal);
-}
-
 // Reads one card, token by token, from the token after its start tag: up to the end of its
 // element (matching divs) or to the start of the next card, whichever comes first, so a card
 // without its closing tags never reaches into the next one. Attribute values are read decoded,
@@ -198,6 +142,7 @@ QString ratingIn(QStringView text)
 class CardReader
 {
 public:
+    explicit CardReader(const PriceFormat &numbers) : m_numbers(numbers) {}
     bool reading() const { return m_divDepth > 0; }
     void take(const HtmlTokenizer &t);
     // The card as read so far; call once, when the card has ended.
@@ -207,6 +152,7 @@ private:
     void takeText(QStringView raw);
     void takeStartTag(const HtmlTokenizer &t);
 
+    const PriceFormat &m_numbers; // how the storefront writes its prices
     Card m_card;
     int m_divDepth = 1;
     int m_titleDepth = -1;  // inside the title element while >= 0
@@ -252,7 +198,7 @@ void CardReader::takeText(QStringView raw)
         if (m_card.rating.isEmpty())
             m_card.rating = ratingIn(text);
         if (m_card.reviews.isEmpty())
-            m_card.reviews = countIn(text);
+            m_card.reviews = reviewCountIn(text);
         return;
     }
     if (m_card.badge.isEmpty() && text.size() > 1 && text[0] == u'#' && rankFromText(text.sliced(1)) > 0) {
@@ -260,7 +206,7 @@ void CardReader::takeText(QStringView raw)
         return;
     }
     if (m_card.price.isEmpty())
-        m_card.price = priceIn(text);
+        m_card.price = priceIn(text, m_numbers);
 }
 
 void CardReader::takeStartTag(const HtmlTokenizer &t)
@@ -319,7 +265,7 @@ bool attributeIs(const HtmlTokenizer &t, QStringView lowerName,
 // Reads the page's tokens once: the first list attribute that gives at least one rank goes to
 // `ranked` (when given), and each start tag for which `isCardStart` is true begins a card.
 void readPage(QStringView html, const std::function<bool(const HtmlTokenizer &)> &isCardStart,
-              std::vector<Card> &cards, std::vector<RankedId> *ranked)
+              std::vector<Card> &cards, std::vector<RankedId> *ranked, const PriceFormat &numbers)
 {
     HtmlTokenizer t(html);
     std::optional<CardReader> reader;
@@ -333,7 +279,7 @@ void readPage(QStringView html, const std::function<bool(const HtmlTokenizer &)>
             if (isCardStart(t)) {
                 if (reader)
                     cards.push_back(reader->finish());
-                reader.emplace();
+                reader.emplace(numbers);
                 continue;
             }
         }
@@ -385,6 +331,7 @@ int readCardsList(const ListText &page, const QString &category, const QString &
     // without them takes a second for the elements whose id is a product ID of the list.
     std::vector<RankedId> ranked;
     std::vector<Card> cards;
+    const PriceFormat numbers = priceFormatOf(domain);
     readPage(
         page.code,
         [](const HtmlTokenizer &t) {
@@ -392,7 +339,7 @@ int readCardsList(const ListText &page, const QString &category, const QString &
                 return id.compare(u"gridItemRoot", Qt::CaseInsensitive) == 0;
             });
         },
-        cards, &ranked);
+        cards, &ranked, numbers);
     if (cards.empty() && !ranked.empty()) {
         QSet<QString> listedIds;
         for (const RankedId &r : ranked)
@@ -404,7 +351,7 @@ int readCardsList(const ListText &page, const QString &category, const QString &
                     return id.size() <= maxIdLength && listedIds.contains(id.toString());
                 });
             },
-            cards, nullptr);
+            cards, nullptr, numbers);
     }
     handleWindowEvents();
 

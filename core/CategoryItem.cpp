@@ -1,18 +1,23 @@
 #include "CategoryItem.h"
 
+#include "Storefronts.h"
+
 namespace tallyglass {
 
 QStringList StorefrontDomains()
 {
-    return {QStringLiteral("amazon.com"), QStringLiteral("amazon.co.uk")};
+    QStringList hosts;
+    for (const Storefront &site : storefronts())
+        hosts << QString::fromUtf16(site.host);
+    return hosts;
 }
 
 QString StorefrontAddress(int siteIndex)
 {
-    const QStringList domains = StorefrontDomains();
-    if (siteIndex < 0 || siteIndex >= domains.size())
+    const Storefront *site = storefrontAt(siteIndex);
+    if (!site)
         return {};
-    return QStringLiteral("http://www.") + domains.at(siteIndex);
+    return QStringLiteral("http://www.") + QString::fromUtf16(site->host);
 }
 
 QString MakeCategoryItem(const QString &link, const QString &caption)

@@ -9,8 +9,9 @@
 
 namespace tallyglass {
 
-// The storefronts' domain names in selector order: "amazon.com" (index 0, the US storefront)
-// and "amazon.co.uk" (index 1, the UK storefront). The storefront selector shows these texts.
+// The storefronts' domain names in selector order: "amazon.com" (index 0, the US storefront),
+// "amazon.co.uk" (index 1, the UK storefront), then today's others ("amazon.de", …; see
+// Storefronts.h). The storefront selector shows these texts.
 QStringList StorefrontDomains();
 
 // "http://www." and the domain name of storefront `siteIndex`; empty for any other index.

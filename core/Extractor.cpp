@@ -426,6 +426,8 @@ PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequ
     outcome.productsRead = page.productCount;
     outcome.highestLinkedPage = page.highestLinkedPage;
     outcome.robotCheck = page.robotCheck;
+    if (request.readTree && !page.robotCheck)
+        outcome.tree = readCategoryTree(code, request.url);
     return outcome;
 }
 

@@ -64,7 +64,8 @@ struct PageReadOptions
 // Reads the page text `code` into the grid, one row as soon as its product is read, so that
 // commands run from the window's events in the middle of the page see the rows so far and are
 // not undone by the rest of the page. A product the request's category has had already in this
-// run (same rank and product ID) is not appended again.
+// run (same rank and product ID) is not appended again. When the request asks for it, the
+// page's category tree is read as well, its links made absolute against the request's address.
 PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
                            const PageReadOptions &options);
 

@@ -3,6 +3,7 @@
 // What the analysis run asks of one list page and what reading it gave: shared by the run,
 // the extractor and whoever watches a run (the window, the command line, the run history).
 
+#include "CategoryTree.h"
 #include "ProductTable.h"
 
 #include <QSet>
@@ -34,6 +35,8 @@ struct PageRequest
     int page = 1;     // page number within its category, 1 to 5
     // Owned by the run, one per category; null turns the duplicate check off.
     SeenProducts *seen = nullptr;
+    // Also read the page's category tree (a run with sub-categories, on a category's first page).
+    bool readTree = false;
 };
 
 struct PageOutcome
@@ -56,6 +59,8 @@ struct PageOutcome
     QString failure;
     // The failure also raised the stop flag (the fallback could not connect at all).
     bool failureStopsRun = false;
+    // With PageRequest::readTree: the page's category tree (see CategoryTree.h).
+    CategoryTree tree;
 };
 
 } // namespace tallyglass

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "AnalysisRun.h"
 #include "IniFile.h"
 #include "fetch.h"
 
@@ -60,6 +61,8 @@ QString Settings::keyName(Key key)
         return QStringLiteral("UserAgent");
     case Key::History:
         return QStringLiteral("History");
+    case Key::SubCategoryLevels:
+        return QStringLiteral("SubCategoryLevels");
     }
     return QString();
 }
@@ -73,6 +76,11 @@ bool Settings::isValid(Key key, const QString &value)
         return isUsableUserAgent(value);
     case Key::History:
         return value == u"0" || value == u"1";
+    case Key::SubCategoryLevels: {
+        bool ok = false;
+        const int levels = value.toInt(&ok);
+        return ok && levels >= 0 && levels <= maxSubCategoryLevels;
+    }
     }
     return false;
 }
@@ -82,6 +90,7 @@ void Settings::load()
     workingDir = m_defaultWorkingDir;
     userAgent.clear();
     recordHistory = true;
+    subCategoryLevels = 0;
     const IniFile ini(m_file);
     if (!ini.exists())
         return;
@@ -90,6 +99,8 @@ void Settings::load()
     userAgent = isValid(Key::UserAgent, agent) ? agent.trimmed() : QString();
     // Anything but "0" keeps the recording on: losing runs is worse than keeping them.
     recordHistory = ini.readString(section, keyName(Key::History), QStringLiteral("1")) != u"0";
+    const QString levels = ini.readString(section, keyName(Key::SubCategoryLevels), QStringLiteral("0"));
+    subCategoryLevels = isValid(Key::SubCategoryLevels, levels) ? levels.toInt() : 0;
 }
 
 QString Settings::save(Key key) const
@@ -104,6 +115,9 @@ QString Settings::save(Key key) const
         break;
     case Key::History:
         value = recordHistory ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case Key::SubCategoryLevels:
+        value = QString::number(subCategoryLevels);
         break;
     }
     return IniFile(m_file).writeString(section, keyName(key), value);

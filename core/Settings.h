@@ -16,6 +16,7 @@ public:
         WorkingDir, // the folder last used for files, with a trailing separator
         UserAgent,  // the identity of the first attempt of every page fetch; empty: built in
         History,    // "1" records every run in the run history, "0" records nothing
+        SubCategoryLevels, // "0" to "3": how far a run goes into the sub-categories the pages name
     };
 
     // Where a program started from `executablePath` keeps its settings: the file named after
@@ -45,6 +46,7 @@ public:
     QString workingDir;
     QString userAgent;
     bool recordHistory = true;
+    int subCategoryLevels = 0;
 
     // The key's name in the file.
     static QString keyName(Key key);

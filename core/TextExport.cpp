@@ -4,7 +4,10 @@
 #include "ProgramValues.h"
 #include "ProductTable.h"
 #include "RecordFile.h"
+#include "Storefronts.h"
 #include "header.h"
+
+#include <vector>
 
 namespace tallyglass {
 
@@ -106,18 +109,36 @@ bool hasLineBreak(QStringView s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
-// The storefront of a product: the first one whose domain its link names, else the second.
-int siteOf(QStringView productIdCell, const QStringList &domains)
+// The host of an address: between "//" and the next "/", ":", "?" or "#".
+QStringView hostOf(QStringView address)
 {
-    return containsLowered(linkAddress(productIdCell), domains[0]) ? 0 : 1;
+    const qsizetype slashes = address.indexOf(u"//");
+    if (slashes < 0)
+        return {};
+    const QStringView rest = address.sliced(slashes + 2);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != u'/' && rest[end] != u':' && rest[end] != u'?'
+           && rest[end] != u'#')
+        ++end;
+    return rest.first(end);
+}
+
+// The storefront of a product: the one on whose host its link lies; for a link on no
+// storefront's host, the US one when the link names its domain, else the UK one (as files
+// written before there were other storefronts always had it).
+int siteOf(QStringView productIdCell)
+{
+    const QStringView address = linkAddress(productIdCell);
+    if (const int site = storefrontIndex(hostOf(address)); site >= 0)
+        return site;
+    return containsLowered(address, u"amazon.com") ? 0 : 1;
 }
 
 } // namespace
 
 QString exportHost(const QString &productIdCell)
 {
-    const QStringList domains = StorefrontDomains();
-    return domains[siteOf(productIdCell, domains)];
+    return StorefrontDomains().at(siteOf(productIdCell));
 }
 
 QByteArray exportText(const StringGrid &grid)
@@ -139,10 +160,12 @@ QByteArray exportText(const StringGrid &grid)
     line += QStringLiteral("\r\n");
     out += line.toUtf8();
 
-    const QStringList domains = StorefrontDomains();
-    const QString itemLinks[] = {StorefrontAddress(0) + AmazonItemURL, StorefrontAddress(1) + AmazonItemURL};
-    const QString reviewLinks[] = {StorefrontAddress(0) + AmazonReviewsURL,
-                                   StorefrontAddress(1) + AmazonReviewsURL};
+    std::vector<QString> itemLinks;
+    std::vector<QString> reviewLinks;
+    for (int site = 0; site < int(storefronts().size()); ++site) {
+        itemLinks.push_back(StorefrontAddress(site) + AmazonItemURL);
+        reviewLinks.push_back(StorefrontAddress(site) + AmazonReviewsURL);
+    }
     const int cols = grid.colCount();
     QString idClean;
     QString titleClean;
@@ -150,7 +173,7 @@ QByteArray exportText(const StringGrid &grid)
         const QList<QString> &cells = grid.rowCells(r);
         auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
         const QStringView idCell = cell(product::ProductId);
-        const int site = siteOf(idCell, domains);
+        const int site = siteOf(idCell);
         QStringView id = trimBlanks(linkText(idCell));
         if (hasLineBreak(id)) {
             idClean = RemoveNewLines(id.toString());

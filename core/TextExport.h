@@ -22,9 +22,10 @@
 
 namespace tallyglass {
 
-// The storefront host a row's links use: "amazon.com" when the address in its "Product ID"
-// link (between the cell's first and second double quote), in lower case, contains it;
-// otherwise "amazon.co.uk".
+// The storefront host a row's links use: the storefront on whose host the address in its
+// "Product ID" link (between the cell's first and second double quote) lies ("amazon.de");
+// for an address on no storefront's host, "amazon.com" when the address, in lower case,
+// contains it, otherwise "amazon.co.uk".
 QString exportHost(const QString &productIdCell);
 
 // The whole export of the rows present of `grid`.

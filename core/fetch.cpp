@@ -2,6 +2,7 @@
 
 #include "Host.h"
 #include "ProgramValues.h"
+#include "Storefronts.h"
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -236,6 +237,14 @@ public:
         long code = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
         return code;
+    }
+
+    // The address of the last request made, after any redirects.
+    QString effectiveUrl() const
+    {
+        const char *url = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
+        return url ? QString::fromUtf8(url) : QString();
     }
 
     QByteArray contentType() const
@@ -475,6 +484,7 @@ FetchResult httpGet(const QString &url, const FetchSettings &settings)
 
     FetchResult result;
     result.httpStatus = status;
+    result.finalUrl = transfer.effectiveUrl();
     result.text = decodeBody(transfer.takeAll(), transfer.contentType());
     return result;
 }
@@ -635,8 +645,8 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
 
 QByteArray storefrontLanguage(const QString &domain)
 {
-    if (domain.compare(u"amazon.co.uk", Qt::CaseInsensitive) == 0)
-        return QByteArrayLiteral("en-GB,en;q=0.9");
+    if (const Storefront *site = storefrontFor(domain))
+        return QByteArray(site->language);
     return QByteArrayLiteral("en-US,en;q=0.9");
 }
 

@@ -47,6 +47,7 @@ struct FetchResult
     long httpStatus = 0; // status of the final response, 0 when none arrived
     QString text;        // the decoded body; empty on failure
     QString detail;      // the network library's own description, for diagnostics only
+    QString finalUrl;    // httpGet only: the address the body came from, after redirects
     // The fallback only: the body stopped before its end (a time-out or a broken connection);
     // `text` holds what arrived. None when the body was whole or the stop flag ended it.
     FetchError cutShortBy = FetchError::None;
@@ -119,8 +120,9 @@ void ShowWebpage(const QString &URL);
 // else UTF-8, or Latin-1 when the bytes are not valid UTF-8. A byte order mark wins over all.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
 
-// Accept-Language for a storefront's pages: British English for "amazon.co.uk", American
-// English for any other.
+// Accept-Language for a storefront's pages: the language of the storefront on host `domain`
+// (British English for "amazon.co.uk", German for "amazon.de", …); American English for a host
+// that is no storefront.
 QByteArray storefrontLanguage(const QString &domain);
 
 // True for a text that can go into a User-Agent header: not empty after trimming, printable,

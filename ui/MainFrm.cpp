@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
@@ -141,6 +142,7 @@ void TMainForm::FormCreate()
     SetDataGrid(GridReset::Full);
     m_settings.load();
     WorkingDir = m_settings.workingDir;
+    SubLevelsEdit->setValue(m_settings.subCategoryLevels);
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
@@ -169,7 +171,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_settings.workingDir = WorkingDir;
-    const QString error = m_settings.save(Settings::Key::WorkingDir);
+    QString error = m_settings.save(Settings::Key::WorkingDir);
+    // Written once it changed, so that a file without it keeps looking as it did.
+    if (error.isEmpty() && SubLevelsEdit->value() != m_settings.subCategoryLevels) {
+        m_settings.subCategoryLevels = SubLevelsEdit->value();
+        error = m_settings.save(Settings::Key::SubCategoryLevels);
+    }
     // A settings file that cannot be written must not keep the user from closing; nobody is
     // there to answer a message while the system ends the program.
     if (!error.isEmpty()) {

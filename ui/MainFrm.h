@@ -28,6 +28,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
@@ -120,6 +121,10 @@ public:
 
     // Storefront, list and category selection.
     void AmazonSiteCBChange();
+    // The selection chain's tree reader for the storefronts without built-in categories: reads
+    // the page with a wait cursor and a status text, the selectors locked meanwhile; a page
+    // that cannot be read or has no tree is told in a warning and gives no value.
+    std::optional<std::vector<TreeEntry>> readSelectorTree(const QString &link);
     void AmazonSourceCBChange();
     void CategoriesCBChange();
     void ClearCatsBtnClick();
@@ -229,6 +234,7 @@ private:
     QToolButton *FacebookBtn = nullptr;
     QToolButton *GoBtn = nullptr;
     QToolButton *AbortBtn = nullptr;
+    QSpinBox *SubLevelsEdit = nullptr; // "Sub-category levels:", 0 to 3, beside Start
     ClickableLabel *FacebookImage = nullptr;
     ClickableLabel *TwitterImage = nullptr;
     ClickableLabel *TopLogo = nullptr;

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -229,6 +230,27 @@ QWidget *TMainForm::buildSelectionBand()
     Step2PageControl->setCurrentIndex(0);
     row->addWidget(Step2PageControl, 1);
 
+    // How far below the chosen categories a run goes into the sub-categories the pages name:
+    // for both ways of choosing the category, so beside the pages rather than on one of them.
+    // (The ribbon beside Start has no room left at the window's first width.)
+    auto *levels = new QWidget(Panel2);
+    levels->setObjectName(QStringLiteral("SubLevelsPanel"));
+    auto *levelsBox = new QVBoxLayout(levels);
+    levelsBox->setContentsMargins(0, 24, 0, 0);
+    levelsBox->setSpacing(4);
+    auto *levelsLabel = new QLabel(QStringLiteral("Sub-category le&vels:"), levels);
+    SubLevelsEdit = new QSpinBox(levels);
+    SubLevelsEdit->setObjectName(QStringLiteral("SubLevelsEdit"));
+    SubLevelsEdit->setRange(0, maxSubCategoryLevels);
+    SubLevelsEdit->setToolTip(QStringLiteral("Also run the sub-categories found on the category "
+                                             "pages, this many levels down (0-%1)")
+                                  .arg(maxSubCategoryLevels));
+    levelsLabel->setBuddy(SubLevelsEdit);
+    levelsBox->addWidget(levelsLabel);
+    levelsBox->addWidget(SubLevelsEdit);
+    levelsBox->addStretch(1);
+    row->addWidget(levels);
+
     for (QComboBox *combo : {AmazonSiteCB, AmazonSourceCB, CategoriesCB, SubCategoriesCB}) {
         combo->setEditable(false);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -239,6 +261,8 @@ QWidget *TMainForm::buildSelectionBand()
     m_subCategorySelector = std::make_unique<ComboSelector>(SubCategoriesCB);
     m_selectionChain = std::make_unique<SelectionChain>(*m_sourceSelector, *m_categorySelector,
                                                         *m_subCategorySelector);
+    m_selectionChain->setTreeReader(
+        [this](int, const QString &link) { return readSelectorTree(link); });
     connect(AmazonSiteCB, &QComboBox::currentIndexChanged, this, &TMainForm::AmazonSiteCBChange);
     connect(AmazonSourceCB, &QComboBox::currentIndexChanged, this,
             &TMainForm::AmazonSourceCBChange);

@@ -4,17 +4,20 @@
 
 #include "AnalysisRun.h"
 #include "CategoryItem.h"
+#include "CategoryTree.h"
 #include "Extractor.h"
 #include "HistoryService.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -29,6 +32,7 @@ void TMainForm::GoBtnClick()
     choices.siteIndex = AmazonSiteCB->currentIndex();
     choices.sourceIndex = AmazonSourceCB->currentIndex();
     choices.userAgent = m_settings.userAgent;
+    choices.depth = SubLevelsEdit->value();
     if (Step2PageControl->currentIndex() != 0) {
         choices.mode = RunMode::ManualLink;
         choices.link = CatLinkEdit->text();
@@ -85,6 +89,7 @@ void TMainForm::setRunning(bool running)
     m_running = running;
     Step1PageControl->setEnabled(!running);
     Step2PageControl->setEnabled(!running);
+    SubLevelsEdit->setEnabled(!running);
     AbortBtn->setEnabled(running);
     GoBtn->setEnabled(!running);
     ProgressBar1->setVisible(running);
@@ -103,6 +108,29 @@ void TMainForm::AmazonSourceCBChange()
 void TMainForm::CategoriesCBChange()
 {
     m_selectionChain->categoryChanged(AmazonSiteCB->currentIndex(), CategoriesCB->currentIndex());
+}
+
+std::optional<std::vector<TreeEntry>> TMainForm::readSelectorTree(const QString &link)
+{
+    // The fetch lets window events run; a choice made meanwhile would refill the selectors
+    // under the one being filled.
+    Step1PageControl->setEnabled(false);
+    Step2PageControl->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_host.setStatusText(QStringLiteral("Reading the categories of %1").arg(link));
+    FetchSettings settings;
+    settings.userAgent = m_settings.userAgent.toUtf8();
+    TreeFetch read = fetchCategoryTree(link, settings);
+    QApplication::restoreOverrideCursor();
+    Step1PageControl->setEnabled(true);
+    Step2PageControl->setEnabled(true);
+    if (!read.ok()) {
+        m_host.setStatusText(QStringLiteral("The categories could not be read"));
+        m_host.showWarning(read.error);
+        return std::nullopt;
+    }
+    m_host.setStatusText(QStringLiteral("%1 categories found").arg(read.tree.subCategories.size()));
+    return std::move(read.tree.subCategories);
 }
 
 void TMainForm::ClearCatsBtnClick()

@@ -132,12 +132,28 @@ TEST(CatalogueCommand, OutputMatchesTheGoldenDumpByteForByte)
                   << " expected lines, " << got.size() << " actual)";
 }
 
+TEST(StorefrontsCommand, ListsEveryStorefrontWithCountryAndLists)
+{
+    const CliRun run = runCli({S("storefronts")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines[0].section(u'\t', 0, 1), S("amazon.com\tUnited States"));
+    EXPECT_EQ(lines[1].section(u'\t', 0, 0), S("amazon.co.uk"));
+    const QString today = S("Best Sellers, Hot New Releases, Movers and Shakers, Most Wished For, Most Gifted");
+    EXPECT_TRUE(lines.contains(S("amazon.de\tGermany\t") + today));
+    EXPECT_TRUE(lines.contains(S("amazon.com.br\tBrazil\t") + today));
+    EXPECT_TRUE(lines.contains(S("amazon.ae\tUnited Arab Emirates\t") + today));
+}
+
 TEST(CatalogueCommand, BadCommandLinesPrintUsageAndExitTwo)
 {
     const QStringList cases[] = {
         {},
         {S("catalog")},
         {S("catalogue"), S("extra")},
+        {S("storefronts"), S("extra")},
     };
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(u' ').toStdString());

@@ -8,11 +8,14 @@ using namespace tallyglass::test;
 
 TEST(Storefronts, DomainsAndAddressesByIndex)
 {
-    EXPECT_EQ(StorefrontDomains(), QStringList({S("amazon.com"), S("amazon.co.uk")}));
+    const QStringList domains = StorefrontDomains();
+    ASSERT_EQ(domains.size(), 21);
+    EXPECT_EQ(domains.mid(0, 3), QStringList({S("amazon.com"), S("amazon.co.uk"), S("amazon.de")}));
     EXPECT_EQ(StorefrontAddress(0), S("http://www.amazon.com"));
     EXPECT_EQ(StorefrontAddress(1), S("http://www.amazon.co.uk"));
+    EXPECT_EQ(StorefrontAddress(2), S("http://www.amazon.de"));
     EXPECT_EQ(StorefrontAddress(-1), QString());
-    EXPECT_EQ(StorefrontAddress(2), QString());
+    EXPECT_EQ(StorefrontAddress(21), QString());
 }
 
 TEST(CategoryItem, ReadsLinkAndCaptionBack)

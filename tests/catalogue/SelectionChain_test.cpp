@@ -2,6 +2,7 @@
 
 #include "ACategories.h"
 #include "SelectionChain.h"
+#include "Storefronts.h"
 
 using namespace tallyglass;
 using namespace tallyglass::test;
@@ -37,7 +38,7 @@ TEST_F(SelectionChainTest, SiteChangeEmptiesEverythingAndFillsOnlyTheLists)
     {
         int site;
         int lists;
-    } cases[] = {{kUs, 6}, {kUk, 5}, {-1, 0}, {2, 0}};
+    } cases[] = {{kUs, 6}, {kUk, 5}, {-1, 0}, {2, 5}, {int(storefronts().size()), 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.site);
         chain.siteChanged(kUs);
@@ -122,4 +123,46 @@ TEST_F(SelectionChainTest, ChoicesOutsideTheSelectorsOnlyClear)
     chain.sourceChanged(-1, 0);
     EXPECT_EQ(categories.count(), 0);
     EXPECT_EQ(sources.count(), 6);
+}
+
+TEST_F(SelectionChainTest, TodaysStorefrontsFillTheirCategoriesFromThePagesTrees)
+{
+    const int de = storefrontIndex(u"amazon.de");
+    QStringList asked;
+    bool failNext = false;
+    chain.setTreeReader([&](int site, const QString &link) -> std::optional<std::vector<TreeEntry>> {
+        EXPECT_EQ(site, de);
+        asked << link;
+        if (failNext)
+            return std::nullopt;
+        return std::vector<TreeEntry>{{S("A & B"), link + S("a/")}, {S("C"), link + S("c/")}};
+    });
+
+    chain.siteChanged(de);
+    ASSERT_EQ(sources.count(), 5);
+    EXPECT_EQ(sources.item(0), S("<Z>http://www.amazon.de/gp/bestsellers/</Z>Best Sellers"));
+    EXPECT_EQ(CategoryItemCaption(sources.item(4)), S("Most Gifted"));
+    EXPECT_TRUE(asked.isEmpty()); // nothing is read before a list is chosen
+
+    chain.sourceChanged(de, 1);
+    EXPECT_EQ(asked, QStringList{S("http://www.amazon.de/gp/new-releases/")});
+    ASSERT_EQ(categories.count(), 2);
+    EXPECT_EQ(categories.item(0), S("<Z>http://www.amazon.de/gp/new-releases/a/</Z>A & B"));
+    EXPECT_EQ(subCategories.count(), 0);
+
+    chain.categoryChanged(de, 1);
+    EXPECT_EQ(asked.last(), S("http://www.amazon.de/gp/new-releases/c/"));
+    ASSERT_EQ(subCategories.count(), 2);
+    EXPECT_EQ(CategoryItemLink(subCategories.item(1)), S("http://www.amazon.de/gp/new-releases/c/c/"));
+
+    // A page that cannot be read leaves the selector empty; the built-in storefronts never ask.
+    failNext = true;
+    chain.categoryChanged(de, 0);
+    EXPECT_EQ(subCategories.count(), 0);
+    const qsizetype asks = asked.size();
+    chain.siteChanged(kUk);
+    chain.sourceChanged(kUk, 0);
+    chain.categoryChanged(kUk, 0);
+    EXPECT_EQ(asked.size(), asks);
+    EXPECT_GT(subCategories.count(), 0);
 }

@@ -49,7 +49,9 @@ TEST(CliCommandLine, HelpListsCommandsOptionsExitCodesAndStorefronts)
                                  "    4  the storefront answered with a robot check",
                                  "    5  no page held a product", "  130  stopped by Ctrl+C",
                                  "amazon.com    Best Sellers, Top Rated, Hot New Releases",
-                                 "amazon.co.uk  Best Sellers, Hot New Releases"})
+                                 "amazon.co.uk  Best Sellers, Hot New Releases",
+                                 "  categories ", "  storefronts ", "--depth N",
+                                 "amazon.com.br Best Sellers, Hot New Releases, Movers and Shakers"})
             EXPECT_TRUE(r.out.contains(QString::fromUtf8(part))) << part << "\n" << r.out.toStdString();
     }
 }

@@ -264,8 +264,8 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
         QString message; // part of stderr
     };
     const Case cases[] = {
-        {"unknown site", {S("--site"), S("amazon.de"), S("--list"), S("Best Sellers"), S("--all")},
-         S("unknown site \"amazon.de\"; the sites are: \"amazon.com\", \"amazon.co.uk\"\n")},
+        {"unknown site", {S("--site"), S("amazon.dd"), S("--list"), S("Best Sellers"), S("--all")},
+         S("unknown site \"amazon.dd\"; closest: \"amazon.de\", ")},
         {"unknown list", {S("--site"), S("amazon.co.uk"), S("--list"), S("Top Rated"), S("--all")},
          S("no list \"Top Rated\" on amazon.co.uk; the lists are: \"Best Sellers\", \"Hot New Releases\", ")},
         {"captions match exactly", us + QStringList{S("--category"), S("books")},

@@ -429,3 +429,71 @@ TEST(AnalysisRun, TodaysCategoryEndsEarly)
     });
     EXPECT_EQ(asked.size(), 15);
 }
+
+// Sub-category runs: a tree of categories that name each other. "Cat 1" names "A" and "B"; "A"
+// names "B" again (another "ref=" part), "Cat 1" (a loop back) and "C"; "C" names "D", one
+// level deeper than asked. Only first pages read their trees.
+TEST(AnalysisRun, SubCategoriesAreRunOnceEachDownToTheDepth)
+{
+    const QString base = usList + QStringLiteral("cat1/");
+    auto tree = [&](const QString &url) {
+        CategoryTree t;
+        t.found = true;
+        if (url.startsWith(usList + QStringLiteral("cat1/ref=zg_bs_nav_0")))
+            t.subCategories = {{QStringLiteral("A"), base + QStringLiteral("a/ref=x")},
+                               {QStringLiteral("B"), base + QStringLiteral("b/ref=x")}};
+        else if (url.startsWith(base + QStringLiteral("a/")))
+            t.subCategories = {{QStringLiteral("B again"), base + QStringLiteral("b/ref=other")},
+                               {QStringLiteral("Back"), usList + QStringLiteral("cat1/ref=zg_up")},
+                               {QStringLiteral("C"), base + QStringLiteral("a/c")}};
+        else if (url.startsWith(base + QStringLiteral("a/c")))
+            t.subCategories = {{QStringLiteral("D"), base + QStringLiteral("a/c/d")}};
+        return t;
+    };
+    RunChoices c = quickChoice();
+    c.depth = 2;
+    RecordingHost host;
+    QList<Read> reads;
+    int treesAsked = 0;
+    const RunOutcome outcome = runAnalysis(c, host, [&](const PageRequest &r) {
+        reads.append({r.url, r.category});
+        PageOutcome page = onePage();
+        if (r.readTree) {
+            EXPECT_EQ(r.page, 1);
+            ++treesAsked;
+            page.tree = tree(r.url);
+        }
+        return page;
+    });
+    EXPECT_EQ(outcome.status, RunStatus::Done);
+    // Cat 1, A, B, C: five pages each; D lies three levels down.
+    ASSERT_EQ(reads.size(), 20);
+    QStringList categories;
+    for (int i = 0; i < reads.size(); i += 5)
+        categories << reads[i].category;
+    EXPECT_EQ(categories, strings({"Cat 1", "A", "B", "C"}));
+    EXPECT_EQ(reads[5].url, base + QStringLiteral("a/ref=x&pg=1"));
+    EXPECT_EQ(treesAsked, 3); // Cat 1, A, B; C is at the deepest level asked
+    // The count grows with the categories found: 5 pages first, 15 after Cat 1's tree.
+    EXPECT_EQ(host.progress[0], qMakePair(0, 5));
+    EXPECT_TRUE(host.progress.contains(qMakePair(2, 15)));
+    EXPECT_TRUE(host.progress.contains(qMakePair(20, 20)));
+    EXPECT_TRUE(host.statusTexts.contains(QStringLiteral("Processing page 6 of 15 (3 categories found)")));
+
+    // A robot check in a sub-category stops the run there.
+    reads.clear();
+    const RunOutcome stopped = runAnalysis(c, host, [&](const PageRequest &r) {
+        reads.append({r.url, r.category});
+        PageOutcome page = onePage();
+        if (r.readTree)
+            page.tree = tree(r.url);
+        page.robotCheck = r.category == QStringLiteral("A");
+        return page;
+    });
+    EXPECT_TRUE(stopped.robotCheck);
+    EXPECT_EQ(stopped.robotCategory, QStringLiteral("A"));
+    EXPECT_EQ(reads.size(), 6);
+
+    c.depth = 4;
+    EXPECT_EQ(validateRun(c), QStringLiteral("The sub-category levels must be 0 to 3."));
+}

@@ -118,4 +118,28 @@ TEST(Settings, KeysAndChecks)
     EXPECT_FALSE(Settings::isValid(Settings::Key::UserAgent, QStringLiteral("  ")));
     EXPECT_TRUE(Settings::isValid(Settings::Key::History, QStringLiteral("0")));
     EXPECT_FALSE(Settings::isValid(Settings::Key::History, QStringLiteral("yes")));
+    EXPECT_EQ(Settings::keyName(Settings::Key::SubCategoryLevels), QStringLiteral("SubCategoryLevels"));
+    for (const char *good : {"0", "3"})
+        EXPECT_TRUE(Settings::isValid(Settings::Key::SubCategoryLevels, QString::fromLatin1(good)));
+    for (const char *bad : {"4", "-1", "two", ""})
+        EXPECT_FALSE(Settings::isValid(Settings::Key::SubCategoryLevels, QString::fromLatin1(bad)));
+}
+
+// The sub-category levels round-trip; a value out of range reads as 0.
+TEST(Settings, SubCategoryLevels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tallyglass.ini"));
+    Settings settings(path);
+    settings.load();
+    EXPECT_EQ(settings.subCategoryLevels, 0);
+    settings.subCategoryLevels = 2;
+    EXPECT_EQ(settings.save(Settings::Key::SubCategoryLevels), QString());
+    EXPECT_EQ(readFile(path), QByteArray("[SETTINGS]\nSubCategoryLevels=2\n"));
+    Settings again(path);
+    again.load();
+    EXPECT_EQ(again.subCategoryLevels, 2);
+    writeFile(path, "[SETTINGS]\nSubCategoryLevels=9\n");
+    again.load();
+    EXPECT_EQ(again.subCategoryLevels, 0);
 }

@@ -1,14 +1,20 @@
-// The list page reader on arbitrary pages (the reader of the layout the page has). The first byte chooses the reader's options (an
+// The list page reader on arbitrary pages (the reader of the layout the page has), and the
+// category tree reader on the same page. The first byte chooses the reader's options (an
 // empty category, so that the caption comes from the title; the storefront; the decimal
 // separator); the rest is the page as UTF-8. Every row that comes out must have the forms the
-// rest of the program relies on.
+// rest of the program relies on, and every category of the tree a name on one line and a link
+// on the page's own host.
 
+#include "CategoryTree.h"
 #include "Extractor.h"
 #include "FuzzCheck.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
+#include "Storefronts.h"
 
+#include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 
@@ -61,11 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const uint8_t options = data[0];
     const QString category = (options & 1) ? QString() : QStringLiteral("Books");
-    const QString domain = (options & 2) ? QStringLiteral("amazon.co.uk") : QStringLiteral("amazon.com");
+    // Bit 8 picks one of today's other storefronts by the high bits, with its number format.
+    const auto sites = storefronts();
+    const QString domain = (options & 8) ? QString::fromUtf16(sites[(options >> 4) % sites.size()].host)
+                           : (options & 2) ? QStringLiteral("amazon.co.uk")
+                                           : QStringLiteral("amazon.com");
     const QString separator = (options & 4) ? QStringLiteral(",") : QStringLiteral(".");
     const QString code = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     const ListPage page = readListPage(code, category, domain, separator);
+
+    const QString base = QStringLiteral("https://www.") + domain + QStringLiteral("/gp/bestsellers/x");
+    const CategoryTree tree = readCategoryTree(code, base);
+    FUZZ_CHECK(tree.found || (tree.subCategories.empty() && tree.name.isEmpty()));
+    QSet<QString> links;
+    for (const TreeEntry &e : tree.subCategories) {
+        FUZZ_CHECK(!e.caption.isEmpty() && e.caption.size() <= 300);
+        for (const QChar c : e.caption)
+            FUZZ_CHECK(c.category() != QChar::Other_Control && c != u'\n' && c != u'\r' && c != u'\t');
+        const QUrl url(e.link);
+        FUZZ_CHECK(url.scheme() == u"http" || url.scheme() == u"https");
+        FUZZ_CHECK(url.host().compare(QStringLiteral("www.") + domain, Qt::CaseInsensitive) == 0);
+        FUZZ_CHECK(!e.link.contains(u'<') && !e.link.contains(u' ') && !e.link.contains(u'\n'));
+        FUZZ_CHECK(!links.contains(e.link));
+        links.insert(e.link);
+    }
 
     // The older layout gives at most one product per piece ending in "zg_clear".
     if (page.layout == PageLayout::Classic)

@@ -31,9 +31,11 @@ private Q_SLOTS:
 
     void startsWithNothingSelected()
     {
-        QCOMPARE(m_site->count(), 2);
+        // The two storefronts of the built-in catalogue first, then today's others.
+        QCOMPARE(m_site->count(), 21);
         QCOMPARE(m_site->itemText(0), QStringLiteral("amazon.com"));
         QCOMPARE(m_site->itemText(1), QStringLiteral("amazon.co.uk"));
+        QCOMPARE(m_site->itemText(2), QStringLiteral("amazon.de"));
         QCOMPARE(m_site->currentIndex(), -1);
         for (QComboBox *c : {m_source, m_categories, m_subs})
             QCOMPARE(c->count(), 0);
