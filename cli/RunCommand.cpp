@@ -25,9 +25,9 @@
 // the same).
 //
 // Exit codes: 0 done, 1 the results or --save could not be written, 2 bad command line or
-// refused choices, 3 pages could not be read (the warning lists them), 4 the storefront answered
-// with a robot check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of
-// these are printed all the same.
+// refused choices, 3 pages could not be read or not fully (the warning lists them), 4 the
+// storefront answered with a robot check or a block notice, 5 no page held a product, 130
+// stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
 #include "RunCommand.h"
 
@@ -360,6 +360,9 @@ int runRunCommand(const QStringList &args)
     options.domain = o.site;
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
+    // One visit to the storefront per run: the cookies of its answers go with its later requests.
+    FetchSession session;
+    options.fetch.session = &session;
     CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex,
                            [&host](const QString &message) { host.showWarning(message); });
     QString linkCategory; // the name a manual link's pages gave

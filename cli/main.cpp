@@ -39,8 +39,8 @@ constexpr struct
     {kExitOk, u"done: every page was read"},
     {kExitWriteFailed, u"the output could not be written (standard output, or the file of --save)"},
     {kExitRefused, u"bad command line or refused choices (the message says which; nothing was fetched)"},
-    {kExitPagesFailed, u"pages could not be read (an error status, no answer, no connection);\n"
-        u"stderr names them"},
+    {kExitPagesFailed, u"pages could not be read, or not fully (an error status, no answer, no\n"
+        u"connection, products without details); stderr names them"},
     {kExitRobotCheck, u"the storefront answered with a robot check; the run stopped there"},
     {kExitNoProducts, u"no page held a product (a page layout this version does not read?)"},
     {kExitHistoryFailed, u"history: the run history's file cannot be used (stderr says why)"},

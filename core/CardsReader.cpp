@@ -125,7 +125,49 @@ struct RankedId
 {
     int rank = 0;
     QString id;
+    QString entry; // the list's object for this rank, as written (references decoded)
 };
+
+// The top-level elements of a JSON array that is known to be valid, as written.
+std::vector<QStringView> arrayElements(QStringView json)
+{
+    std::vector<QStringView> out;
+    qsizetype i = json.indexOf(u'[');
+    if (i < 0)
+        return out;
+    ++i;
+    int depth = 0;
+    bool inString = false;
+    qsizetype start = -1;
+    for (; i < json.size(); ++i) {
+        const QChar c = json[i];
+        if (inString) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c.unicode() <= u' ')
+            continue;
+        if (start < 0 && c != u']')
+            start = i;
+        if (c == u'"') {
+            inString = true;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if (c == u'}' || (c == u']' && depth > 0)) {
+            --depth;
+        } else if (depth == 0 && (c == u',' || c == u']')) {
+            if (start >= 0 && start < i)
+                out.push_back(trimBlanks(json.sliced(start, i - start)));
+            start = -1;
+            if (c == u']')
+                break;
+        }
+    }
+    return out;
+}
 
 // The ranks of one JSON list, in rank order. An entry without a product ID or a rank from 1 up
 // is skipped, and so is a rank that an earlier entry had.
@@ -133,20 +175,24 @@ std::vector<RankedId> parseRankedList(QStringView value)
 {
     std::vector<RankedId> out;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(decodeCharacterReferences(value).toUtf8(), &error);
+    const QString json = decodeCharacterReferences(value);
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return out;
     QSet<int> ranks;
     const QJsonArray list = doc.array();
-    for (const QJsonValue &entry : list) {
-        const QJsonObject o = entry.toObject();
+    const std::vector<QStringView> written = arrayElements(json);
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QJsonObject o = list.at(k).toObject();
         const QString id = o.value(QLatin1String("id")).toString();
         const int rank = rankFromJson(
             o.value(QLatin1String("metadataMap")).toObject().value(QLatin1String("render.zg.rank")));
         if (!isProductId(id) || rank == 0 || ranks.contains(rank))
             continue;
         ranks.insert(rank);
-        out.push_back({rank, id});
+        // The element as written goes back to the storefront when the page asks for its card.
+        const bool matches = written.size() == size_t(list.size());
+        out.push_back({rank, id, matches ? written[size_t(k)].toString() : QString()});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const RankedId &a, const RankedId &b) { return a.rank < b.rank; });
@@ -457,14 +503,10 @@ bool hasCardsMarkers(QStringView lower)
     return lower.contains(u"data-client-recs-list") || lower.contains(u"id=\"griditemroot\"");
 }
 
-int readCardsList(const ListText &page, const QString &category, const QString &domain,
-                  const QString &decimalSeparator, const RowSink &sink)
-{
-    const std::vector<RankedId> ranked = rankedList(page);
-    QSet<QString> listedIds;
-    for (const RankedId &r : ranked)
-        listedIds.insert(r.id);
+namespace {
 
+std::vector<Card> readCards(const ListText &page, const QSet<QString> &listedIds)
+{
     const std::vector<qsizetype> starts = cardStarts(page, listedIds);
     std::vector<Card> cards;
     cards.reserve(starts.size());
@@ -472,37 +514,67 @@ int readCardsList(const ListText &page, const QString &category, const QString &
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : page.code.size();
         cards.push_back(readCard(page, starts[k], end));
     }
+    return cards;
+}
+
+} // namespace
+
+std::vector<ListedProduct> readCardsListing(const ListText &page)
+{
+    const std::vector<RankedId> ranked = rankedList(page);
+    QSet<QString> listedIds;
+    for (const RankedId &r : ranked)
+        listedIds.insert(r.id);
+
+    const std::vector<Card> cards = readCards(page, listedIds);
     handleWindowEvents();
 
-    int count = 0;
+    std::vector<ListedProduct> out;
     if (!ranked.empty()) {
         QHash<QString, const Card *> byId;
         for (const Card &c : cards) {
             if (!c.id.isEmpty() && !byId.contains(c.id))
                 byId.insert(c.id, &c);
         }
+        out.reserve(ranked.size());
         for (const RankedId &r : ranked) {
-            if (abort == 1)
-                break;
-            sink(makeProductRow(fieldsOf(QString::number(r.rank), r.id, byId.value(r.id)),
-                                category, domain, decimalSeparator));
-            ++count;
-            handleWindowEvents();
+            const Card *card = byId.value(r.id);
+            out.push_back({r.rank, r.id, r.entry, card != nullptr,
+                           fieldsOf(QString::number(r.rank), r.id, card)});
         }
-        return count;
+        return out;
     }
 
     // No list to go by: the cards in page order, each ranked by its badge.
     QSet<int> ranks;
     for (const Card &c : cards) {
-        if (abort == 1)
-            break;
         const int rank = rankFromText(c.badge);
         if (rank == 0 || c.id.isEmpty() || ranks.contains(rank))
             continue;
         ranks.insert(rank);
-        sink(makeProductRow(fieldsOf(QString::number(rank), c.id, &c), category, domain,
-                            decimalSeparator));
+        out.push_back({rank, c.id, QString(), true, fieldsOf(QString::number(rank), c.id, &c)});
+    }
+    return out;
+}
+
+QHash<QString, ProductFields> readAnswerCards(const ListText &answer, const QSet<QString> &asked)
+{
+    QHash<QString, ProductFields> out;
+    for (const Card &c : readCards(answer, asked)) {
+        if (asked.contains(c.id) && !out.contains(c.id))
+            out.insert(c.id, fieldsOf(QString(), c.id, &c));
+    }
+    return out;
+}
+
+int readCardsList(const ListText &page, const QString &category, const QString &domain,
+                  const QString &decimalSeparator, const RowSink &sink)
+{
+    int count = 0;
+    for (const ListedProduct &p : readCardsListing(page)) {
+        if (abort == 1)
+            break;
+        sink(makeProductRow(p.fields, category, domain, decimalSeparator));
         ++count;
         handleWindowEvents();
     }

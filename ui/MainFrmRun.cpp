@@ -39,6 +39,9 @@ void TMainForm::GoBtnClick()
                            CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
                            choices.siteIndex);
     m_recording = &recording;
+    // One visit to the storefront per run: the cookies of its answers go with its later requests.
+    FetchSession session;
+    m_session = &session;
     try {
         m_lastRun = runAnalysis(choices, m_host, [this](const PageRequest &request) {
             return ExtractAmazonItems(request);
@@ -52,6 +55,7 @@ void TMainForm::GoBtnClick()
     }
     recording.finish(m_lastRun);
     m_recording = nullptr;
+    m_session = nullptr;
     historyRunEnded();
 }
 
@@ -66,6 +70,7 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = m_userAgent.toUtf8();
+    options.fetch.session = m_session;
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);
