@@ -504,15 +504,16 @@ TEST(CliRun, TodaysCapturedPage)
             SCOPED_TRACE(rank);
             const MadeCard made = madeFields(rank);
             const QString fields = lines[rank].section(u'\t', product::Title, product::Reviews);
-            if (answered)
+            if (answered) {
                 EXPECT_EQ(fields, (QStringList{QString::fromStdString(made.title), S("NA"), S("NA"),
                                                QString::fromStdString(made.price), S("NA"), S("NA"),
                                                lines[rank].section(u'\t', product::Comm, product::Comm),
                                                QString::fromStdString(made.rating),
                                                lines[rank].section(u'\t', product::Reviews, product::Reviews)})
                                       .join(u'\t'));
-            else
+            } else {
                 EXPECT_EQ(fields, S("NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA"));
+            }
         }
         if (answered) {
             EXPECT_TRUE(run.err.contains(S("\nDone\n"))) << run.err.toStdString();
@@ -575,8 +576,9 @@ TEST(CliRun, TodaysContinuationOutcomes)
                       rank <= c.fullRows ? QString::fromStdString(madeFields(rank).title) : S("NA"))
                 << rank;
         EXPECT_TRUE(run.err.contains(u'\n' + S(c.status) + u'\n')) << run.err.toStdString();
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(run.err.contains(S(c.warning))) << run.err.toStdString();
+        }
     }
 }
 
