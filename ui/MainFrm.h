@@ -9,6 +9,7 @@
 #include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
+#include "Settings.h"
 #include "StringGrid.h"
 #include "WindowHost.h"
 
@@ -207,7 +208,6 @@ private:
     void forgetSortOrder();
     void buildRowCommands();
     void buildHistoryCommands();
-    void readHistorySetting();
     HistoryService &historyService();
     void openChanges(const QString &category, const QString &productId);
     void historyFailed(const QString &message);
@@ -305,7 +305,7 @@ private:
     bool m_activatedOnce = false;
     bool m_running = false;
     RunOutcome m_lastRun;
-    QString m_userAgent;
+    Settings m_settings; // WorkingDir lives in the program-wide value while the window is open
 };
 
 } // namespace tallyglass

@@ -69,7 +69,7 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     PageReadOptions options;
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = m_userAgent.toUtf8();
+    options.fetch.userAgent = m_settings.userAgent.toUtf8();
     options.fetch.session = m_session;
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
