@@ -47,6 +47,9 @@
 #include "SelectionChain.h"
 #include "Settings.h"
 #include "StringGrid.h"
+#ifdef TALLYGLASS_CLI_BROWSER
+#include "PageBrowser.h"
+#endif
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -180,6 +183,7 @@ struct Options
     QString filterSet;
     QString db;             // the run history's file; none: the default place
     bool noHistory = false; // record nothing
+    bool noBrowser = false; // no second reading of a page in the browser engine
     QString save;
 };
 
@@ -199,6 +203,7 @@ const CliOption kRunOptions[] = {
     {u"--db", u"PATH", u"record the run in this history file instead of the default one", false,
      CliOption::Kind::FileName},
     {u"--no-history", u"", u"record nothing in the run history"},
+    {u"--no-browser", u"", u"never read a page again in the browser engine for missing cards"},
 };
 
 // What the options leave unsaid or say twice, or an empty text.
@@ -240,6 +245,7 @@ bool parse(const QStringList &args, Options &o)
         o.save = given.value(u"--save");
         o.db = given.value(u"--db");
         o.noHistory = given.has(u"--no-history");
+        o.noBrowser = given.has(u"--no-browser");
         error = choicesError(o, given);
     }
     if (!error.isEmpty()) {
@@ -279,7 +285,7 @@ QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
-                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
+                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--no-browser] [--save FILE]");
 }
 
 QString runOptionsHelp()
@@ -368,6 +374,11 @@ int runRunCommand(const QStringList &args)
     // One visit to the storefront per run: the cookies of its answers go with its later requests.
     FetchSession session;
     options.fetch.session = &session;
+#ifdef TALLYGLASS_CLI_BROWSER
+    // main made the application the engine needs unless --no-browser was given.
+    if (!o.noBrowser && QCoreApplication::instance()->inherits("QApplication"))
+        options.browser = readPageInBrowser;
+#endif
     CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex,
                            [&host](const QString &message) { host.showWarning(message); });
     QString linkCategory; // the name a manual link's pages gave

@@ -22,6 +22,10 @@
 #include "SelectionChain.h"
 
 #include <QCoreApplication>
+#ifdef TALLYGLASS_CLI_BROWSER
+#include <QApplication>
+#include <cstring>
+#endif
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -223,8 +227,53 @@ int dispatch(const QStringList &args)
 
 } // namespace
 
+#ifdef TALLYGLASS_CLI_BROWSER
+namespace {
+
+// A run may read pages in the browser engine, which needs a widgets application; every other
+// command, and a run with --no-browser, does without its start-up.
+bool mayUseBrowser(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-browser") == 0 || std::strcmp(argv[i], "--help") == 0
+            || std::strcmp(argv[i], "-h") == 0)
+            return false;
+    }
+    return true;
+}
+
+// The widgets application's start-up complains on machines without a desktop session (no
+// XDG_RUNTIME_DIR); that is no news to a command-line user, whose stderr carries the run's own
+// messages. Everything else goes where it always goes.
+QtMessageHandler g_previousHandler = nullptr;
+
+void quietStartup(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(u"QStandardPaths: "))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef TALLYGLASS_CLI_BROWSER
+    if (mayUseBrowser(argc, argv)) {
+        // The command line shows no window, with or without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        g_previousHandler = qInstallMessageHandler(quietStartup);
+        QApplication app(argc, argv);
+        qInstallMessageHandler(g_previousHandler);
+        return dispatch(QCoreApplication::arguments().mid(1));
+    }
+#endif
     QCoreApplication app(argc, argv);
     return dispatch(QCoreApplication::arguments().mid(1));
 }

@@ -60,6 +60,8 @@ QString Settings::keyName(Key key)
         return QStringLiteral("UserAgent");
     case Key::History:
         return QStringLiteral("History");
+    case Key::BrowserFallback:
+        return QStringLiteral("BrowserFallback");
     }
     return QString();
 }
@@ -72,6 +74,7 @@ bool Settings::isValid(Key key, const QString &value)
     case Key::UserAgent:
         return isUsableUserAgent(value);
     case Key::History:
+    case Key::BrowserFallback:
         return value == u"0" || value == u"1";
     }
     return false;
@@ -82,6 +85,7 @@ void Settings::load()
     workingDir = m_defaultWorkingDir;
     userAgent.clear();
     recordHistory = true;
+    browserFallback = true;
     const IniFile ini(m_file);
     if (!ini.exists())
         return;
@@ -90,6 +94,7 @@ void Settings::load()
     userAgent = isValid(Key::UserAgent, agent) ? agent.trimmed() : QString();
     // Anything but "0" keeps the recording on: losing runs is worse than keeping them.
     recordHistory = ini.readString(section, keyName(Key::History), QStringLiteral("1")) != u"0";
+    browserFallback = ini.readString(section, keyName(Key::BrowserFallback), QStringLiteral("1")) != u"0";
 }
 
 QString Settings::save(Key key) const
@@ -104,6 +109,9 @@ QString Settings::save(Key key) const
         break;
     case Key::History:
         value = recordHistory ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case Key::BrowserFallback:
+        value = browserFallback ? QStringLiteral("1") : QStringLiteral("0");
         break;
     }
     return IniFile(m_file).writeString(section, keyName(key), value);

@@ -16,6 +16,9 @@ public:
         WorkingDir, // the folder last used for files, with a trailing separator
         UserAgent,  // the identity of the first attempt of every page fetch; empty: built in
         History,    // "1" records every run in the run history, "0" records nothing
+        // "1" reads a page of today's layout once more in the browser engine when its
+        // continuation leaves ranks without cards, "0" does not
+        BrowserFallback,
     };
 
     // Where a program started from `executablePath` keeps its settings: the file named after
@@ -45,6 +48,7 @@ public:
     QString workingDir;
     QString userAgent;
     bool recordHistory = true;
+    bool browserFallback = true;
 
     // The key's name in the file.
     static QString keyName(Key key);

@@ -539,6 +539,26 @@ FetchSession::~FetchSession()
         curl_share_cleanup(static_cast<CURLSH *>(m_share));
 }
 
+QList<QByteArray> FetchSession::cookies() const
+{
+    QList<QByteArray> out;
+    if (!m_share)
+        return out;
+    CURL *easy = curl_easy_init();
+    if (!easy)
+        return out;
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH *>(m_share));
+    curl_slist *list = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (curl_slist *item = list; item; item = item->next)
+            out << QByteArray(item->data);
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(easy);
+    return out;
+}
+
 FetchResult httpGet(const QString &url, const FetchSettings &settings)
 {
     Transfer::Config config;

@@ -42,6 +42,11 @@ public:
     // its own cookies, as without a session).
     void *shareHandle() const { return m_share; }
 
+    // The session's cookies, one a line in the Netscape cookie file format (domain, subdomains,
+    // path, secure, expiry, name, value; "#HttpOnly_" before the domain of an HttpOnly one), for
+    // handing the visit on to a browser engine.
+    QList<QByteArray> cookies() const;
+
 private:
     void *m_share = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "CategoryItem.h"
 #include "Extractor.h"
 #include "HistoryService.h"
+#include "PageBrowser.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
 
@@ -71,6 +72,8 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = m_settings.userAgent.toUtf8();
     options.fetch.session = m_session;
+    if (m_settings.browserFallback)
+        options.browser = readPageInBrowser;
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);

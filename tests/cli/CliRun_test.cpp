@@ -829,3 +829,41 @@ TEST(CliRun, ProgressLineOnATerminal)
     EXPECT_FALSE(shown.contains(S("Processing page"))) << err;
     EXPECT_FALSE(shown.contains(S("progress "))) << err;
 }
+
+// A page that names no continuation and fetches the rest of its cards only when scrolled to its
+// end: the run reads it once more in the browser engine, without a display, and prints every
+// rank with its card; --no-browser keeps those ranks without details and says so.
+TEST(CliRun, TodaysPageCompletedInTheBrowser)
+{
+    LoopbackServer server(
+        [](const HttpRequest &request) {
+            if (request.path() == "/more-cards")
+                return htmlReply(lateCards());
+            if (request.path().find("/zgbs/books") != std::string::npos)
+                return htmlReply(todaysPageFetchingLate());
+            HttpReply missing = htmlReply("not here");
+            missing.status = 404;
+            return missing;
+        },
+        std::chrono::seconds(80));
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "with the browser" : "--no-browser");
+        CliOptions options;
+        options.proxyPort = server.port();
+        options.browser = browser;
+        // Without the browser, runCli adds --no-browser.
+        const CliResult run = runCli(QStringList{S("run")} + booksArgs, options);
+        EXPECT_EQ(run.exitCode, browser ? 0 : 3) << run.err.toStdString();
+        const QStringList lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 1 + 6) << run.err.toStdString();
+        for (int rank = 1; rank <= 6; ++rank)
+            EXPECT_EQ(lines[rank].section(u'\t', product::Title, product::Title),
+                      browser || rank <= 2 ? QString::fromStdString(madeFields(rank).title) : S("NA"))
+                << rank;
+        if (!browser) {
+            EXPECT_TRUE(run.err.contains(S("Books page 1: 4 products without details (the page names no "
+                                           "continuation)")))
+                << run.err.toStdString();
+        }
+    }
+}

@@ -122,6 +122,34 @@ inline std::string todaysPage(int ranks, int cards, bool continuation = true,
     return page;
 }
 
+// A page of today's layout that names no continuation: ranks 1..6, cards 1 and 2, and a small
+// script that fetches cards 3 to 6 from "/more-cards" (lateCards()) only once the page is
+// scrolled to the end of a grid taller than any window.
+inline std::string todaysPageFetchingLate()
+{
+    std::string page = todaysPage(6, 2, false);
+    const std::string script =
+        "<div style=\"height:4000px\"></div><div id=\"sentinel\">end</div>"
+        "<script>var asked = false;"
+        "window.addEventListener('scroll', function () {"
+        "  if (asked || window.scrollY + window.innerHeight < document.body.scrollHeight - 50) return;"
+        "  asked = true;"
+        "  fetch('/more-cards').then(function (r) { return r.text(); }).then(function (html) {"
+        "    document.querySelector('.p13n-desktop-grid').insertAdjacentHTML('beforeend', html);"
+        "  });"
+        "});</script>";
+    page.insert(page.rfind("</body>"), script);
+    return page;
+}
+
+inline std::string lateCards()
+{
+    std::string cards;
+    for (int rank = 3; rank <= 6; ++rank)
+        cards += cardFor(rank, madeId(rank));
+    return cards;
+}
+
 // The products a continuation request asks for: (rank, ID) from its JSON body, or none when the
 // body is not what the page's script sends.
 inline std::vector<std::pair<int, std::string>> askedProducts(const HttpRequest &request)
