@@ -22,6 +22,32 @@ QStringView linkText(QStringView cell)
     return QStringView(cell).sliced(gt + 1, lt - gt - 1);
 }
 
+// A signed number as the storefronts write them ("-5.01", "+3", "1,299.00").
+bool readsAsNumber(QStringView field)
+{
+    qsizetype i = (field.startsWith(u'-') || field.startsWith(u'+')) ? 1 : 0;
+    if (i >= field.size() || !field[i].isDigit())
+        return false;
+    for (; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u',')
+            return false;
+    }
+    return true;
+}
+
+// Titles and categories come from the storefront: a field that a spreadsheet would take for a
+// formula ("=HYPERLINK(…)", "@SUM(…)") gets a leading apostrophe, which spreadsheets show as text.
+bool needsFormulaGuard(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    const QChar c = field.front();
+    const bool formulaStart = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t'
+                              || c == u'\r';
+    return formulaStart && !readsAsNumber(field);
+}
+
 // One field wrapped in double quotes, with a comma before it unless it begins its line; `rest`
 // follows `field` inside the same quotes.
 void appendField(QString &out, QStringView field, QStringView rest = {}, bool first = false)
@@ -29,6 +55,8 @@ void appendField(QString &out, QStringView field, QStringView rest = {}, bool fi
     if (!first)
         out += u',';
     out += u'"';
+    if (needsFormulaGuard(field))
+        out += u'\'';
     for (const QStringView part : {field, rest}) {
         if (!part.contains(u'"')) {
             out += part;
@@ -93,13 +121,13 @@ QString exportHost(const QString &productIdCell)
 
 QByteArray exportText(const StringGrid &grid)
 {
-    static const QStringList fieldNames{
-        QStringLiteral("Product Link"), QStringLiteral("Rank"),       QStringLiteral("Category"),
-        QStringLiteral("Product ID"),   QStringLiteral("Title"),      QStringLiteral("Top 100"),
-        QStringLiteral("List Price"),   QStringLiteral("Sale Price"), QStringLiteral("Savings"),
-        QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
-        QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
-    };
+    static const QStringList fieldNames = [] {
+        QStringList names;
+        for (const ProductColumn &c : productColumns)
+            names << QString::fromUtf16(c.exportName);
+        names << QStringLiteral("Reviews Link");
+        return names;
+    }();
     // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
     QByteArray out;
     out.reserve(qsizetype(grid.rowCount()) * 240);
@@ -137,14 +165,26 @@ QByteArray exportText(const StringGrid &grid)
         }
 
         line.resize(0);
-        appendField(line, itemLinks[site], id, true);
-        appendField(line, trimBlanks(cell(product::Rank)));
-        appendField(line, trimBlanks(cell(product::Category)));
-        appendField(line, id);
-        appendField(line, trimBlanks(title));
-        for (int c = product::Top100; c <= product::Rating; ++c)
-            appendField(line, trimBlanks(cell(c)));
-        appendField(line, trimBlanks(linkText(cell(product::Reviews))));
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            const bool first = c == 0;
+            switch (productColumns[size_t(c)].exportRule) {
+            case ExportRule::ProductLink:
+                appendField(line, itemLinks[site], id, first);
+                break;
+            case ExportRule::Trimmed:
+                appendField(line, trimBlanks(cell(c)), {}, first);
+                break;
+            case ExportRule::ProductId:
+                appendField(line, id, {}, first);
+                break;
+            case ExportRule::LinkText:
+                appendField(line, trimBlanks(linkText(cell(c))), {}, first);
+                break;
+            case ExportRule::Title:
+                appendField(line, trimBlanks(title), {}, first);
+                break;
+            }
+        }
         appendField(line, reviewLinks[site], id);
         line += QStringLiteral("\r\n");
         out += line.toUtf8();

@@ -9,7 +9,9 @@
 // "Reviews Link". Then one line for each row present from row 1 (rows a filter hides are not
 // written; the empty row 1 of an empty table is written like any row). Every field is wrapped in
 // double quotes and a double quote inside it is doubled; the title loses its double quotes and
-// line breaks instead. Lines end with CR LF, the last one too; the text is UTF-8 without a byte
+// line breaks instead. A field that begins with "=", "+", "-", "@", a tab or a carriage return
+// and does not read as a number gets a leading "'", so that no spreadsheet takes a text from the
+// storefront for a formula. Lines end with CR LF, the last one too; the text is UTF-8 without a byte
 // order mark.
 
 #include "RecordFile.h" // RecordResult, writeFileAtomically

@@ -49,6 +49,7 @@ public:
     void processEvents() override;
     void showWarning(const QString &message) override;
     bool askYesNo(const QString &question) override;
+    Answer askQuestion(const QString &question) override;
     void openUrl(const QString &url) override;
     void setStatusText(const QString &text) override;
     void setProgress(int position, int maximum) override;
