@@ -122,8 +122,8 @@ void BM_TodaysCapturedPage(benchmark::State &state)
     RunChoices choices;
     choices.siteIndex = 0;
     choices.sourceIndex = 0;
-    choices.step2Page = 1;
-    choices.linkText = QStringLiteral("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/"
+    choices.mode = RunMode::ManualLink;
+    choices.link = QStringLiteral("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/"
                                       "ref=zg_bs_nav_0?_encoding=UTF8");
     HeadlessHost host;
     setCurrentHost(&host);

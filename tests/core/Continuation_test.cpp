@@ -393,8 +393,8 @@ TEST_F(ContinuationTest, NoProductAskedTwiceInACategory)
     RunChoices choices;
     choices.siteIndex = 0;
     choices.sourceIndex = 0;
-    choices.step2Page = 1;
-    choices.linkText = QStringLiteral("http://www.amazon.com/gp/bestsellers/books?x=1");
+    choices.mode = RunMode::ManualLink;
+    choices.link = QStringLiteral("http://www.amazon.com/gp/bestsellers/books?x=1");
     const RunOutcome run = runAnalysis(choices, host, [&](const PageRequest &request) {
         return ExtractAmazonItems(grid, request, options);
     });
