@@ -5,6 +5,12 @@
 // (counter "vs_storefront" ≤ 1.25). With the argument 1 the recovery journal follows the grid
 // as in the window (a flush at every turn of the event loop); its run should take at most 1.05
 // times the run without it (argument 0).
+//
+// BM_TodaysCapturedPage: one category of today's layout, the captured US Tools page (50 ranks,
+// 30 cards), from a loopback storefront that waits 50 ms before every reply and answers the
+// page's requests for its other 20 cards. The run reads page 1, asks for the cards in three
+// requests and ends at page 2, which adds nothing. The floor is the storefront's own time, the
+// sum of its waits; the run should take at most 1.15 times that (counter "vs_floor").
 
 #include "AnalysisRun.h"
 #include "BenchStorefront.h"
@@ -13,6 +19,7 @@
 #include "ProductTable.h"
 #include "RecoveryJournal.h"
 #include "StringGrid.h"
+#include "TodaysStorefront.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,6 +99,69 @@ BENCHMARK(BM_AllCategoriesRun)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3);
+
+void BM_TodaysCapturedPage(benchmark::State &state)
+{
+    constexpr int delayMs = 50;
+    const std::string page = capturedUsPage();
+    LoopbackServer server([&](const HttpRequest &request) {
+        HttpReply reply;
+        if (isContinuation(request)) {
+            reply = continuationAnswer(request);
+        } else {
+            reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            reply.body = page;
+        }
+        reply.delayMs = delayMs;
+        return reply;
+    });
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
+        ::unsetenv(name);
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+
+    RunChoices choices;
+    choices.siteIndex = 0;
+    choices.sourceIndex = 0;
+    choices.mode = RunMode::ManualLink;
+    choices.link = QStringLiteral("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/"
+                                      "ref=zg_bs_nav_0?_encoding=UTF8");
+    HeadlessHost host;
+    setCurrentHost(&host);
+    std::chrono::duration<double> wall{0};
+    int rows = 0;
+    int withoutDetails = 0;
+    for (auto _ : state) {
+        StringGrid grid;
+        ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+        PageReadOptions options;
+        options.domain = QStringLiteral("amazon.com");
+        options.decimalSeparator = QStringLiteral(".");
+        FetchSession session;
+        options.fetch.session = &session;
+        const auto start = std::chrono::steady_clock::now();
+        const RunOutcome run = runAnalysis(choices, host, [&](const PageRequest &request) {
+            const PageOutcome read = ExtractAmazonItems(grid, request, options);
+            withoutDetails += read.withoutDetails;
+            return read;
+        });
+        wall += std::chrono::steady_clock::now() - start;
+        rows = grid.rowCount() - 1;
+        if (run.status != RunStatus::Done)
+            state.SkipWithError("the run did not end with Done");
+    }
+    setCurrentHost(nullptr);
+    ::unsetenv("http_proxy");
+
+    const double requests = double(server.requests().size()) / double(state.iterations());
+    const double floor = requests * delayMs / 1000.0;
+    state.counters["requests"] = requests;
+    state.counters["rows"] = rows;
+    state.counters["floor_s"] = floor;
+    state.counters["vs_floor"] = wall.count() / double(state.iterations()) / floor;
+    if (rows != 50 || withoutDetails > 0)
+        state.SkipWithError("not every rank got its card");
+}
+BENCHMARK(BM_TodaysCapturedPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 
 } // namespace
 

@@ -30,9 +30,9 @@
 // the same).
 //
 // Exit codes: 0 done, 1 the results or --save could not be written, 2 bad command line or
-// refused choices, 3 pages could not be read (the warning lists them), 4 the storefront answered
-// with a robot check, 5 no page held a product, 130 stopped by Ctrl+C. The rows read before any of
-// these are printed all the same.
+// refused choices, 3 pages could not be read or not fully (the warning lists them), 4 the
+// storefront answered with a robot check or a block notice, 5 no page held a product, 130
+// stopped by Ctrl+C. The rows read before any of these are printed all the same.
 
 #include "RunCommand.h"
 
@@ -53,6 +53,9 @@
 #include "SelectionChain.h"
 #include "Settings.h"
 #include "StringGrid.h"
+#ifdef TALLYGLASS_CLI_BROWSER
+#include "PageBrowser.h"
+#endif
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -187,6 +190,7 @@ struct Options
     QString filterSet;
     QString db;             // the run history's file; none: the default place
     bool noHistory = false; // record nothing
+    bool noBrowser = false; // no second reading of a page in the browser engine
     QString save;
 };
 
@@ -208,6 +212,7 @@ const CliOption kRunOptions[] = {
     {u"--db", u"PATH", u"record the run in this history file instead of the default one", false,
      CliOption::Kind::FileName},
     {u"--no-history", u"", u"record nothing in the run history"},
+    {u"--no-browser", u"", u"never read a page again in the browser engine for missing cards"},
 };
 
 // What the options leave unsaid or say twice, or an empty text.
@@ -250,6 +255,7 @@ bool parse(const QStringList &args, Options &o)
         o.save = given.value(u"--save");
         o.db = given.value(u"--db");
         o.noHistory = given.has(u"--no-history");
+        o.noBrowser = given.has(u"--no-browser");
         error = choicesError(o, given);
     }
     if (!error.isEmpty()) {
@@ -289,7 +295,7 @@ QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--depth N] [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
-                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--save FILE]");
+                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--no-browser] [--save FILE]");
 }
 
 QString runOptionsHelp()
@@ -382,6 +388,14 @@ int runRunCommand(const QStringList &args)
     options.domain = o.site;
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = choices.userAgent.toUtf8();
+    // One visit to the storefront per run: the cookies of its answers go with its later requests.
+    FetchSession session;
+    options.fetch.session = &session;
+#ifdef TALLYGLASS_CLI_BROWSER
+    // main made the application the engine needs unless --no-browser was given.
+    if (!o.noBrowser && QCoreApplication::instance()->inherits("QApplication"))
+        options.browser = readPageInBrowser;
+#endif
     CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex,
                            [&host](const QString &message) { host.showWarning(message); });
     QString linkCategory; // the name a manual link's pages gave

@@ -28,6 +28,10 @@
 #include "Storefronts.h"
 
 #include <QCoreApplication>
+#ifdef TALLYGLASS_CLI_BROWSER
+#include <QApplication>
+#include <cstring>
+#endif
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,8 +49,8 @@ constexpr struct
     {kExitOk, u"done: every page was read"},
     {kExitWriteFailed, u"the output could not be written (standard output, or the file of --save)"},
     {kExitRefused, u"bad command line or refused choices (the message says which; nothing was fetched)"},
-    {kExitPagesFailed, u"pages could not be read (an error status, no answer, no connection);\n"
-        u"stderr names them"},
+    {kExitPagesFailed, u"pages could not be read, or not fully (an error status, no answer, no\n"
+        u"connection, products without details); stderr names them"},
     {kExitRobotCheck, u"the storefront answered with a robot check; the run stopped there"},
     {kExitNoProducts, u"no page held a product (a page layout this version does not read?)"},
     {kExitHistoryFailed, u"history: the run history's file cannot be used (stderr says why)"},
@@ -263,8 +267,53 @@ int dispatch(const QStringList &args)
 
 } // namespace
 
+#ifdef TALLYGLASS_CLI_BROWSER
+namespace {
+
+// A run may read pages in the browser engine, which needs a widgets application; every other
+// command, and a run with --no-browser, does without its start-up.
+bool mayUseBrowser(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "run") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-browser") == 0 || std::strcmp(argv[i], "--help") == 0
+            || std::strcmp(argv[i], "-h") == 0)
+            return false;
+    }
+    return true;
+}
+
+// The widgets application's start-up complains on machines without a desktop session (no
+// XDG_RUNTIME_DIR); that is no news to a command-line user, whose stderr carries the run's own
+// messages. Everything else goes where it always goes.
+QtMessageHandler g_previousHandler = nullptr;
+
+void quietStartup(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(u"QStandardPaths: "))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char **argv)
 {
+#ifdef TALLYGLASS_CLI_BROWSER
+    if (mayUseBrowser(argc, argv)) {
+        // The command line shows no window, with or without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        g_previousHandler = qInstallMessageHandler(quietStartup);
+        QApplication app(argc, argv);
+        qInstallMessageHandler(g_previousHandler);
+        return dispatch(QCoreApplication::arguments().mid(1));
+    }
+#endif
     QCoreApplication app(argc, argv);
     return dispatch(QCoreApplication::arguments().mid(1));
 }

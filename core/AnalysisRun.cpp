@@ -1,5 +1,6 @@
 #include "AnalysisRun.h"
 
+#include "CardsContinuation.h"
 #include "CategoryItem.h"
 #include "ProgramValues.h"
 #include "header.h"
@@ -119,13 +120,29 @@ QString runStatusText(RunStatus status)
 
 QString failedPagesMessage(const std::vector<FailedPage> &pages)
 {
-    QStringList parts;
-    for (const FailedPage &p : pages)
-        parts << QStringLiteral("%1 page %2 (%3)").arg(p.category).arg(p.page).arg(p.reason);
-    return QStringLiteral("%1 %2 could not be read: %3. The other rows are in the table.")
-        .arg(pages.size())
-        .arg(pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-        .arg(parts.join(QStringLiteral(", ")));
+    QStringList failed;
+    QStringList partly;
+    for (const FailedPage &p : pages) {
+        if (p.withoutDetails > 0)
+            partly << QStringLiteral("%1 page %2: %3")
+                          .arg(p.category)
+                          .arg(p.page)
+                          .arg(withoutDetailsText(p.withoutDetails, p.reason));
+        else
+            failed << QStringLiteral("%1 page %2 (%3)").arg(p.category).arg(p.page).arg(p.reason);
+    }
+    const auto pagesText = [](qsizetype n) {
+        return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+    };
+    QStringList sentences;
+    if (!failed.isEmpty())
+        sentences << QStringLiteral("%1 could not be read: %2.")
+                         .arg(pagesText(failed.size()), failed.join(QStringLiteral(", ")));
+    if (!partly.isEmpty())
+        sentences << QStringLiteral("%1 could not be read fully: %2.")
+                         .arg(pagesText(partly.size()), partly.join(QStringLiteral(", ")));
+    sentences << QStringLiteral("The other rows are in the table.");
+    return sentences.join(u' ');
 }
 
 QString robotCheckMessage(int page, const QString &category)
@@ -204,6 +221,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 break;
             const Target target = targets[next];
             SeenProducts seen;
+            QSet<QString> askedCards;
             for (int page = 1; page <= pagesPerCategory; ++page) {
                 if (abort == 1)
                     break;
@@ -214,6 +232,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 request.page = page;
                 request.seen = &seen;
                 request.readTree = page == 1 && target.level < choices.depth;
+                request.askedCards = &askedCards;
                 const PageOutcome read = readPage(request);
 
                 if (target.caption.isEmpty() && !read.category.isEmpty())
@@ -240,6 +259,9 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                     ++outcome.pagesRead;
                     outcome.productsRead += read.productsRead;
                     outcome.rowsAppended += int(read.appended.size());
+                    if (read.withoutDetails > 0 && !read.robotCheck)
+                        outcome.failedPages.push_back(
+                            {name, page, request.url, read.detailsFailure, read.withoutDetails});
                     if (read.robotCheck) {
                         outcome.robotCheck = true;
                         outcome.robotCategory = name;

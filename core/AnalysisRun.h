@@ -60,12 +60,16 @@ struct FailedPage
     int page = 0;     // within its category, 1 to 5
     QString url;
     QString reason;   // "HTTP 500", "no answer within 4 s", …
+    // A page that was read, but this many of its rows lack their details (reason says why);
+    // 0 for a page that could not be read at all.
+    int withoutDetails = 0;
 };
 
 struct RunOutcome
 {
     RunStatus status = RunStatus::Refused;
-    std::vector<FailedPage> failedPages; // in the order they were read
+    // Pages that could not be read, or not fully, in the order they were read.
+    std::vector<FailedPage> failedPages;
     // A robot check stopped the run at this page.
     bool robotCheck = false;
     QString robotCategory;
@@ -82,7 +86,8 @@ struct RunOutcome
 // "Done", "Aborted", "Done, with errors".
 QString runStatusText(RunStatus status);
 // "2 pages could not be read: Baby page 3 (HTTP 500), Baby page 4 (no answer within 4 s). The
-// other rows are in the table."
+// other rows are in the table.", with the pages not read fully after the others: "1 page could
+// not be read fully: Tools page 1: 20 products without details (HTTP 500)."
 QString failedPagesMessage(const std::vector<FailedPage> &pages);
 QString robotCheckMessage(int page, const QString &category);
 QString noProductsMessage();

@@ -88,7 +88,49 @@ struct RankedId
 {
     int rank = 0;
     QString id;
+    QString entry; // the list's object for this rank, as written (references decoded)
 };
+
+// The top-level elements of a JSON array that is known to be valid, as written.
+std::vector<QStringView> arrayElements(QStringView json)
+{
+    std::vector<QStringView> out;
+    qsizetype i = json.indexOf(u'[');
+    if (i < 0)
+        return out;
+    ++i;
+    int depth = 0;
+    bool inString = false;
+    qsizetype start = -1;
+    for (; i < json.size(); ++i) {
+        const QChar c = json[i];
+        if (inString) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c.unicode() <= u' ')
+            continue;
+        if (start < 0 && c != u']')
+            start = i;
+        if (c == u'"') {
+            inString = true;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if (c == u'}' || (c == u']' && depth > 0)) {
+            --depth;
+        } else if (depth == 0 && (c == u',' || c == u']')) {
+            if (start >= 0 && start < i)
+                out.push_back(trimBlanks(json.sliced(start, i - start)));
+            start = -1;
+            if (c == u']')
+                break;
+        }
+    }
+    return out;
+}
 
 // The ranks of one JSON list (the attribute's value, references decoded), in rank order. An
 // entry without a product ID or a rank from 1 up is skipped, and so is a rank that an earlier
@@ -102,15 +144,18 @@ std::vector<RankedId> parseRankedList(const QString &json)
         return out;
     QSet<int> ranks;
     const QJsonArray list = doc.array();
-    for (const QJsonValue &entry : list) {
-        const QJsonObject o = entry.toObject();
+    const std::vector<QStringView> written = arrayElements(json);
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        const QJsonObject o = list.at(k).toObject();
         const QString id = o.value(QLatin1String("id")).toString();
         const int rank = rankFromJson(
             o.value(QLatin1String("metadataMap")).toObject().value(QLatin1String("render.zg.rank")));
         if (!isProductId(id) || rank == 0 || ranks.contains(rank))
             continue;
         ranks.insert(rank);
-        out.push_back({rank, id});
+        // The element as written goes back to the storefront when the page asks for its card.
+        const bool matches = written.size() == size_t(list.size());
+        out.push_back({rank, id, matches ? written[size_t(k)].toString() : QString()});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const RankedId &a, const RankedId &b) { return a.rank < b.rank; });
@@ -324,66 +369,97 @@ bool hasCardsMarkers(QStringView lower)
     return lower.contains(u"data-client-recs-list") || lower.contains(u"griditemroot");
 }
 
-int readCardsList(const ListText &page, const QString &category, const QString &domain,
-                  const QString &decimalSeparator, const RowSink &sink)
+namespace {
+
+// The cards of a page: those of the elements with id "gridItemRoot", or, in a page without
+// them, those of the elements whose id is one of `ids` (the list's own IDs when `ranked` is
+// given and `ids` is empty). One pass reads the list as well when `ranked` is given.
+std::vector<Card> readCards(QStringView html, const PriceFormat &numbers, std::vector<RankedId> *ranked,
+                            QSet<QString> ids = {})
 {
-    // One pass reads the list and the cards of the elements with id "gridItemRoot"; a page
-    // without them takes a second for the elements whose id is a product ID of the list.
-    std::vector<RankedId> ranked;
     std::vector<Card> cards;
-    const PriceFormat numbers = priceFormatOf(domain);
     readPage(
-        page.code,
+        html,
         [](const HtmlTokenizer &t) {
             return attributeIs(t, u"id", [](QStringView id) {
                 return id.compare(u"gridItemRoot", Qt::CaseInsensitive) == 0;
             });
         },
-        cards, &ranked, numbers);
-    if (cards.empty() && !ranked.empty()) {
-        QSet<QString> listedIds;
-        for (const RankedId &r : ranked)
-            listedIds.insert(r.id);
+        cards, ranked, numbers);
+    if (ranked && ids.isEmpty()) {
+        for (const RankedId &r : *ranked)
+            ids.insert(r.id);
+    }
+    if (cards.empty() && !ids.isEmpty()) {
         readPage(
-            page.code,
-            [&listedIds](const HtmlTokenizer &t) {
-                return attributeIs(t, u"id", [&listedIds](QStringView id) {
-                    return id.size() <= maxIdLength && listedIds.contains(id.toString());
+            html,
+            [&ids](const HtmlTokenizer &t) {
+                return attributeIs(t, u"id", [&ids](QStringView id) {
+                    return id.size() <= maxIdLength && ids.contains(id.toString());
                 });
             },
             cards, nullptr, numbers);
     }
+    return cards;
+}
+
+} // namespace
+
+std::vector<ListedProduct> readCardsListing(const ListText &page, const PriceFormat &numbers)
+{
+    std::vector<RankedId> ranked;
+    const std::vector<Card> cards = readCards(page.code, numbers, &ranked);
     handleWindowEvents();
 
-    int count = 0;
+    std::vector<ListedProduct> out;
     if (!ranked.empty()) {
         QHash<QString, const Card *> byId;
         for (const Card &c : cards) {
             if (!c.id.isEmpty() && !byId.contains(c.id))
                 byId.insert(c.id, &c);
         }
+        out.reserve(ranked.size());
         for (const RankedId &r : ranked) {
-            if (abort == 1)
-                break;
-            sink(makeProductRow(fieldsOf(QString::number(r.rank), r.id, byId.value(r.id)),
-                                category, domain, decimalSeparator));
-            ++count;
-            handleWindowEvents();
+            const Card *card = byId.value(r.id);
+            out.push_back({r.rank, r.id, r.entry, card != nullptr,
+                           fieldsOf(QString::number(r.rank), r.id, card)});
         }
-        return count;
+        return out;
     }
 
     // No list to go by: the cards in page order, each ranked by its badge.
     QSet<int> ranks;
     for (const Card &c : cards) {
-        if (abort == 1)
-            break;
         const int rank = rankFromText(c.badge);
         if (rank == 0 || c.id.isEmpty() || ranks.contains(rank))
             continue;
         ranks.insert(rank);
-        sink(makeProductRow(fieldsOf(QString::number(rank), c.id, &c), category, domain,
-                            decimalSeparator));
+        out.push_back({rank, c.id, QString(), true, fieldsOf(QString::number(rank), c.id, &c)});
+    }
+    return out;
+}
+
+QHash<QString, ProductFields> readAnswerCards(const ListText &answer, const QSet<QString> &asked,
+                                              const PriceFormat &numbers)
+{
+    QHash<QString, ProductFields> out;
+    if (asked.isEmpty())
+        return out;
+    for (const Card &c : readCards(answer.code, numbers, nullptr, asked)) {
+        if (asked.contains(c.id) && !out.contains(c.id))
+            out.insert(c.id, fieldsOf(QString(), c.id, &c));
+    }
+    return out;
+}
+
+int readCardsList(const ListText &page, const QString &category, const QString &domain,
+                  const QString &decimalSeparator, const RowSink &sink)
+{
+    int count = 0;
+    for (const ListedProduct &p : readCardsListing(page, priceFormatOf(domain))) {
+        if (abort == 1)
+            break;
+        sink(makeProductRow(p.fields, category, domain, decimalSeparator));
         ++count;
         handleWindowEvents();
     }

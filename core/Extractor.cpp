@@ -1,5 +1,6 @@
 #include "Extractor.h"
 
+#include "CardsContinuation.h"
 #include "Host.h"
 #include "ListReaders.h"
 #include "ProgramValues.h"
@@ -249,6 +250,11 @@ std::optional<double> number(const QString &price)
 
 } // namespace
 
+QString productLink(const QString &domain, const QString &id)
+{
+    return QStringLiteral("http://www.") + domain + AmazonItemURL + id;
+}
+
 ProductRow makeProductRow(const ProductFields &f, const QString &category, const QString &domain,
                           const QString &decimalSeparator)
 {
@@ -273,7 +279,7 @@ ProductRow makeProductRow(const ProductFields &f, const QString &category, const
         commission = formatFixed(roundDecimal(0.04 * *base, 2, Ties::AwayFromZero), 2, decimalSeparator);
 
     const QString host = QStringLiteral("http://www.") + domain;
-    const QString link = host + AmazonItemURL + f.itemNumber;
+    const QString link = productLink(domain, f.itemNumber);
 
     ProductRow row;
     row[product::LinkMark] = QStringLiteral("<Z>") + link + QStringLiteral("</Z>");
@@ -344,13 +350,70 @@ int readClassicList(const ListText &page, const QString &category, const QString
     return count;
 }
 
+bool isBlockNotice(QStringView lower)
+{
+    return lower.contains(u"to discuss automated access to amazon data")
+           || lower.contains(u"api-services-support@amazon.com");
+}
+
 bool hasClassicMarkers(QStringView lower)
 {
     return lower.contains(u"id=\"zg_list\"") || lower.contains(u"zg_centerlistwrapper");
 }
 
+namespace {
+
+// Today's products in rank order, each row going out once its fields are known: a product
+// without a card waits for the completion, which is asked again only for a product that is
+// still without one. Returns the number of products handed to the sink.
+int readCardsCompleted(const ListText &page, const QString &category, const QString &domain,
+                       const QString &decimalSeparator, const RowSink &sink,
+                       const CardsCompletion &completion, int &withoutDetails)
+{
+    const std::vector<ListedProduct> listing = readCardsListing(page, priceFormatOf(domain));
+    const auto wanted = [&](const ListedProduct &p) { return !completion.wanted || completion.wanted(p); };
+    std::optional<ContinuationSource> source; // read from the page when first needed
+    QHash<QString, ProductFields> found;
+    int count = 0;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        if (abort == 1)
+            break;
+        const ListedProduct &p = listing[i];
+        ProductFields fields = p.fields;
+        if (!p.hasCard && wanted(p)) {
+            if (!found.contains(p.id) && completion.fill) {
+                if (!source)
+                    source = findContinuation(page.code);
+                std::vector<const ListedProduct *> pending;
+                for (size_t j = i; j < listing.size(); ++j) {
+                    const ListedProduct &q = listing[j];
+                    if (!q.hasCard && !found.contains(q.id) && wanted(q))
+                        pending.push_back(&q);
+                }
+                found = completion.fill(*source, pending);
+                if (abort == 1)
+                    break; // stopped, or a robot check in the answer: no more rows
+            }
+            if (const auto card = found.constFind(p.id); card != found.constEnd()) {
+                fields = *card;
+                fields.rank = p.fields.rank;
+                fields.itemNumber = p.id;
+            } else {
+                ++withoutDetails;
+            }
+        }
+        sink(makeProductRow(fields, category, domain, decimalSeparator));
+        ++count;
+        handleWindowEvents();
+    }
+    return count;
+}
+
+} // namespace
+
 ListPage readListPage(const QString &code, const QString &category, const QString &domain,
-                      const QString &decimalSeparator, const RowSink &sink)
+                      const QString &decimalSeparator, const RowSink &sink,
+                      const CardsCompletion *completion)
 {
     ListPage page;
     page.category = category.isEmpty() ? GetCategoryFromTitle(code) : category;
@@ -367,10 +430,13 @@ ListPage readListPage(const QString &code, const QString &category, const QStrin
     }
     if (cards && page.productCount == 0 && abort != 1) {
         page.layout = PageLayout::Cards;
-        page.productCount = readCardsList(text, page.category, domain, decimalSeparator, sink);
+        page.productCount =
+            completion ? readCardsCompleted(text, page.category, domain, decimalSeparator, sink,
+                                            *completion, page.withoutDetails)
+                       : readCardsList(text, page.category, domain, decimalSeparator, sink);
     }
     page.highestLinkedPage = highestLinkedPage(lower);
-    page.robotCheck = page.productCount == 0 && isRobotCheck(lower);
+    page.robotCheck = page.productCount == 0 && (isRobotCheck(lower) || isBlockNotice(lower));
     return page;
 }
 
@@ -400,35 +466,64 @@ void appendProductRows(StringGrid &grid, const std::vector<ProductRow> &rows)
         appendProductRow(grid, row);
 }
 
-PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
-                           const PageReadOptions &options)
+namespace {
+
+PageOutcome appendPage(StringGrid &grid, const QString &code, const PageRequest &request,
+                       const PageReadOptions &options, CardsCompleter *completer)
 {
+    // The run's own record of what this category has had, not the grid: the user may clear,
+    // sort or filter the grid while the run goes on.
+    const auto key = [](const QString &rank, const QString &linkMark) { return rank + u'\n' + linkMark; };
+    CardsCompletion completion;
+    if (completer) {
+        completion.fill = [completer](const ContinuationSource &source,
+                                      const std::vector<const ListedProduct *> &pending) {
+            return completer->fill(source, pending);
+        };
+        completion.wanted = [&](const ListedProduct &p) {
+            return !request.seen
+                   || !request.seen->contains(key(p.fields.rank, QStringLiteral("<Z>")
+                                                                     + productLink(options.domain, p.id)
+                                                                     + QStringLiteral("</Z>")));
+        };
+    }
     PageOutcome outcome;
     const ListPage page = readListPage(
         code, request.category, options.domain, options.decimalSeparator, [&](ProductRow &&row) {
-            // The run's own record of what this category has had, not the grid: the user may
-            // clear, sort or filter the grid while the run goes on.
             if (request.seen) {
-                const QString key = row[product::Rank] + u'\n' + row[product::LinkMark];
-                if (request.seen->contains(key))
+                const QString rowKey = key(row[product::Rank], row[product::LinkMark]);
+                if (request.seen->contains(rowKey))
                     return;
-                request.seen->insert(key);
+                request.seen->insert(rowKey);
             }
             const int gridRow = appendProductRow(grid, row);
             outcome.gridRows.push_back(gridRow);
             outcome.appended.push_back(std::move(row));
             if (options.rowAppended)
                 options.rowAppended(gridRow, outcome.appended.back());
-        });
+        },
+        completer ? &completion : nullptr);
     outcome.layout = page.layout;
     // A robot check's title is no category's caption.
     outcome.category = page.robotCheck ? request.category : page.category;
     outcome.productsRead = page.productCount;
     outcome.highestLinkedPage = page.highestLinkedPage;
-    outcome.robotCheck = page.robotCheck;
-    if (request.readTree && !page.robotCheck)
+    outcome.robotCheck = page.robotCheck || (completer && completer->robotCheck());
+    outcome.withoutDetails = page.withoutDetails;
+    if (completer && page.withoutDetails > 0 && !outcome.robotCheck)
+        outcome.detailsFailure = completer->failure().isEmpty() ? QStringLiteral("not shown")
+                                                                : completer->failure();
+    if (request.readTree && !outcome.robotCheck)
         outcome.tree = readCategoryTree(code, request.url);
     return outcome;
+}
+
+} // namespace
+
+PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
+                           const PageReadOptions &options)
+{
+    return appendPage(grid, code, request, options, nullptr);
 }
 
 PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
@@ -439,6 +534,12 @@ PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
         settings.acceptLanguage = storefrontLanguage(options.domain);
     PageFetch fetched = fetchListPage(request.url, settings);
     handleWindowEvents();
+    if (fetched.failure == PageFetch::Failure::Blocked) {
+        PageOutcome outcome;
+        outcome.category = request.category;
+        outcome.robotCheck = true;
+        return outcome;
+    }
     if (fetched.failed()) {
         PageOutcome outcome;
         outcome.category = request.category;
@@ -447,7 +548,13 @@ PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
         outcome.failureStopsRun = fetched.failure == PageFetch::Failure::NoConnection;
         return outcome;
     }
-    return appendListPage(grid, fetched.text, request, options);
+    CardsCompleter::Settings completion;
+    completion.pageUrl = fetched.finalUrl.isEmpty() ? request.url : fetched.finalUrl;
+    completion.fetch = settings;
+    completion.askedIds = request.askedCards;
+    completion.browser = options.browser;
+    CardsCompleter completer(std::move(completion));
+    return appendPage(grid, fetched.text, request, options, &completer);
 }
 
 } // namespace tallyglass

@@ -19,6 +19,9 @@
 namespace tallyglass {
 
 class StringGrid;
+struct ContinuationSource;
+struct ListedProduct;
+struct ProductFields;
 
 using RowSink = std::function<void(ProductRow &&row)>;
 
@@ -32,6 +35,22 @@ struct ListPage
     int productCount = 0;      // products read
     int highestLinkedPage = 0; // see highestLinkedPage in ListReaders.h
     bool robotCheck = false;   // no products, and the page is the storefront's robot check
+    // Products of today's layout that went out without their card's details although a
+    // completion was given and wanted them.
+    int withoutDetails = 0;
+};
+
+// How a page of today's layout gets the cards it lacks while it is read.
+struct CardsCompletion
+{
+    // Asked when the next product to go out has no card, with every product from there on that
+    // lacks one and is wanted (in rank order); gives the cards it could get, by product ID.
+    std::function<QHash<QString, ProductFields>(const ContinuationSource &source,
+                                                const std::vector<const ListedProduct *> &pending)>
+        fill;
+    // False for a product whose row will not be kept (the category had it already): its card is
+    // not asked for. Null: every product is wanted.
+    std::function<bool(const ListedProduct &product)> wanted;
 };
 
 // Reads the products of one list page. `domain` is the storefront's host without "www."
@@ -40,9 +59,12 @@ struct ListPage
 // products; a raised flag skips the products not yet read. Linear in the size of the page.
 ListPage readListPage(const QString &code, const QString &category, const QString &domain,
                       const QString &decimalSeparator);
-// The same, handing each product to `sink` as soon as it is read.
+// The same, handing each product to `sink` as soon as it is read. With a completion, the
+// products of today's layout that have no card in the page wait for it: rows still go out in
+// rank order, each once its fields are known.
 ListPage readListPage(const QString &code, const QString &category, const QString &domain,
-                      const QString &decimalSeparator, const RowSink &sink);
+                      const QString &decimalSeparator, const RowSink &sink,
+                      const CardsCompletion *completion = nullptr);
 
 // Appends the rows at the end of the grid. A grid that holds no data (cell (0, 1) empty) takes
 // its first row in row 1; a grid that shows only its header row (a filter hides every data row)
@@ -55,8 +77,12 @@ struct PageReadOptions
 {
     QString domain;           // the storefront's host without "www."
     QString decimalSeparator; // the user's
-    // Limits and identity of the fetch; an empty Accept-Language becomes the storefront's.
+    // Limits, identity and cookie session of the fetch; an empty Accept-Language becomes the
+    // storefront's.
     FetchSettings fetch;
+    // Reads a page of today's layout in a browser when its continuation does not complete it;
+    // null: no such reading.
+    BrowserReader browser;
     // Told of every row right after it went into the grid.
     std::function<void(int gridRow, const ProductRow &row)> rowAppended;
 };
@@ -71,7 +97,9 @@ PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequ
 
 // Fetches the page at `request.url` and reads it into the grid: one page of an analysis run. A
 // page that could not be fetched, or whose server answered with an error, is a failed page:
-// nothing of it is read (the fetcher has told the user when it could not connect at all).
+// nothing of it is read (the fetcher has told the user when it could not connect at all). A
+// page of today's layout gets the cards it lacks from the storefront as its own script would
+// (CardsCompleter), and its rows go into the grid in rank order once their fields are known.
 // When the request's category is empty the outcome's category is the caption derived from the
 // page, which the window shows beside "Category name:".
 PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,

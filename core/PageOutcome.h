@@ -37,6 +37,9 @@ struct PageRequest
     SeenProducts *seen = nullptr;
     // Also read the page's category tree (a run with sub-categories, on a category's first page).
     bool readTree = false;
+    // The product IDs whose cards this category's pages asked the storefront for; owned by the
+    // run like `seen`, so that no ID is asked for twice.
+    QSet<QString> *askedCards = nullptr;
 };
 
 struct PageOutcome
@@ -52,8 +55,13 @@ struct PageOutcome
     std::vector<int> gridRows;
     // The highest page number the page links to ("pg=N"); 0 when it links none.
     int highestLinkedPage = 0;
-    // The page is the storefront's robot check, not a list.
+    // The page is the storefront's robot check, not a list, or the storefront answered the
+    // request for the page's missing cards with one.
     bool robotCheck = false;
+    // Rows appended without the details of their card (title, rating, reviews, price), because
+    // neither the page's continuation nor the browser gave it, and why ("HTTP 500").
+    int withoutDetails = 0;
+    QString detailsFailure;
     // The page could not be read: why, for the user ("HTTP 500", …). Its body was not read.
     bool failed = false;
     QString failure;

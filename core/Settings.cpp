@@ -63,6 +63,8 @@ QString Settings::keyName(Key key)
         return QStringLiteral("History");
     case Key::SubCategoryLevels:
         return QStringLiteral("SubCategoryLevels");
+    case Key::BrowserFallback:
+        return QStringLiteral("BrowserFallback");
     }
     return QString();
 }
@@ -75,6 +77,7 @@ bool Settings::isValid(Key key, const QString &value)
     case Key::UserAgent:
         return isUsableUserAgent(value);
     case Key::History:
+    case Key::BrowserFallback:
         return value == u"0" || value == u"1";
     case Key::SubCategoryLevels: {
         bool ok = false;
@@ -91,6 +94,7 @@ void Settings::load()
     userAgent.clear();
     recordHistory = true;
     subCategoryLevels = 0;
+    browserFallback = true;
     const IniFile ini(m_file);
     if (!ini.exists())
         return;
@@ -101,6 +105,7 @@ void Settings::load()
     recordHistory = ini.readString(section, keyName(Key::History), QStringLiteral("1")) != u"0";
     const QString levels = ini.readString(section, keyName(Key::SubCategoryLevels), QStringLiteral("0"));
     subCategoryLevels = isValid(Key::SubCategoryLevels, levels) ? levels.toInt() : 0;
+    browserFallback = ini.readString(section, keyName(Key::BrowserFallback), QStringLiteral("1")) != u"0";
 }
 
 QString Settings::save(Key key) const
@@ -118,6 +123,9 @@ QString Settings::save(Key key) const
         break;
     case Key::SubCategoryLevels:
         value = QString::number(subCategoryLevels);
+        break;
+    case Key::BrowserFallback:
+        value = browserFallback ? QStringLiteral("1") : QStringLiteral("0");
         break;
     }
     return IniFile(m_file).writeString(section, keyName(key), value);

@@ -17,6 +17,9 @@ public:
         UserAgent,  // the identity of the first attempt of every page fetch; empty: built in
         History,    // "1" records every run in the run history, "0" records nothing
         SubCategoryLevels, // "0" to "3": how far a run goes into the sub-categories the pages name
+        // "1" reads a page of today's layout once more in the browser engine when its
+        // continuation leaves ranks without cards, "0" does not
+        BrowserFallback,
     };
 
     // Where a program started from `executablePath` keeps its settings: the file named after
@@ -47,6 +50,7 @@ public:
     QString userAgent;
     bool recordHistory = true;
     int subCategoryLevels = 0;
+    bool browserFallback = true;
 
     // The key's name in the file.
     static QString keyName(Key key);

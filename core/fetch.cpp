@@ -1,10 +1,14 @@
 #include "fetch.h"
 
 #include "Host.h"
+#include "ListReaders.h"
 #include "ProgramValues.h"
 #include "Storefronts.h"
+#include "header.h"
 
+#include <QDateTime>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -24,19 +28,10 @@ using Clock = std::chrono::steady_clock;
 // enough that the window stays smooth, long enough not to spin.
 constexpr int pollIntervalMs = 10;
 
-constexpr char browserAgent[] =
-    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
-    "Chrome/15.0.874.121 Safari/535.2";
 constexpr long browserMaxRedirects = 20;
 // The fallback follows redirects as a system library would; the cap only stops endless loops.
 constexpr long fallbackMaxRedirects = 30;
 constexpr qsizetype fallbackReadSize = 4097;
-
-void handleWindowEvents()
-{
-    if (Host *host = currentHost())
-        host->processEvents();
-}
 
 bool curlReady()
 {
@@ -89,6 +84,8 @@ public:
         QByteArray userAgent;
         long maxRedirects = 0;
         QList<QByteArray> headers;
+        // A POST with this body; none: a GET.
+        std::optional<QByteArray> postBody;
     };
 
     Transfer(const QString &url, const Config &config, const FetchSettings &settings)
@@ -102,6 +99,8 @@ public:
             return;
         m_url = encodedUrl(url);
         m_agent = config.userAgent;
+        if (config.postBody)
+            m_postBody = *config.postBody;
         for (const QByteArray &h : config.headers)
             m_headers = curl_slist_append(m_headers, h.constData());
         m_errorText[0] = '\0';
@@ -115,11 +114,18 @@ public:
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_FOLLOWLOCATION, config.maxRedirects > 0 ? 1L : 0L);
         set(CURLOPT_MAXREDIRS, config.maxRedirects);
-        // An empty name turns on a cookie store in memory that belongs to this handle alone:
-        // cookies go along this call's redirects and die with it.
+        // An empty name turns on a cookie store in memory: this handle's alone, so that cookies
+        // go along this call's redirects and die with it, or the session's, kept for its run.
         set(CURLOPT_COOKIEFILE, "");
+        if (settings.session && settings.session->shareHandle())
+            set(CURLOPT_SHARE, static_cast<CURLSH *>(settings.session->shareHandle()));
+        if (config.postBody) {
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_postBody.size()));
+            set(CURLOPT_POSTFIELDS, m_postBody.constData());
+        }
         set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         set(CURLOPT_USERAGENT, m_agent.constData());
         set(CURLOPT_ACCEPT_ENCODING, "");
@@ -247,6 +253,9 @@ public:
         return url ? QString::fromUtf8(url) : QString();
     }
 
+    // The final response's Retry-After, as written; empty without one.
+    QByteArray retryAfter() const { return m_retryAfter; }
+
     QByteArray contentType() const
     {
         const char *type = nullptr;
@@ -290,8 +299,11 @@ private:
         const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
         if (line.startsWith("HTTP/")) {
             t->m_hasLocation = false;
+            t->m_retryAfter.clear();
         } else if (line.toLower().startsWith("location:")) {
             t->m_hasLocation = true;
+        } else if (line.toLower().startsWith("retry-after:")) {
+            t->m_retryAfter = line.mid(12).trimmed();
         } else if (line.isEmpty()) {
             long code = 0;
             curl_easy_getinfo(t->m_easy, CURLINFO_RESPONSE_CODE, &code);
@@ -326,6 +338,7 @@ private:
     bool m_added = false;
     QByteArray m_url;
     QByteArray m_agent;
+    QByteArray m_postBody; // libcurl reads it from here while the transfer runs
     char m_errorText[CURL_ERROR_SIZE];
 
     QByteArray m_buffer;
@@ -334,6 +347,7 @@ private:
     Clock::time_point m_lastActivity;
     bool m_requestSent = false;
     bool m_hasLocation = false;
+    QByteArray m_retryAfter;
     bool m_opened = false;
     bool m_tooLarge = false;
     bool m_readTimedOut = false;
@@ -463,14 +477,25 @@ QList<QByteArray> languageHeader(const FetchSettings &settings)
     return {QByteArrayLiteral("Accept-Language: ") + settings.acceptLanguage};
 }
 
-} // namespace
-
-FetchResult httpGet(const QString &url, const FetchSettings &settings)
+// Seconds from a Retry-After value: a number of seconds or an HTTP date; -1 for neither.
+int retryAfterSeconds(const QByteArray &value)
 {
-    Transfer::Config config;
-    config.userAgent = settings.userAgent.isEmpty() ? QByteArray(browserAgent) : settings.userAgent;
-    config.maxRedirects = browserMaxRedirects;
-    config.headers = languageHeader(settings);
+    if (value.isEmpty())
+        return -1;
+    bool isNumber = false;
+    const qint64 seconds = value.toLongLong(&isNumber);
+    if (isNumber)
+        return seconds < 0 ? -1 : int(qMin<qint64>(seconds, 86400));
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid())
+        return -1;
+    return int(qBound(qint64(0), QDateTime::currentDateTimeUtc().secsTo(when), qint64(86400)));
+}
+
+// Runs a request of the first attempt's kind to its end and says what came of it.
+FetchResult runRequest(const QString &url, Transfer::Config config, const FetchSettings &settings)
+{
+    config.userAgent = settings.userAgent.isEmpty() ? QByteArray(kBrowserAgent) : settings.userAgent;
     Transfer transfer(url, config, settings);
     if (!transfer.valid())
         return failure(FetchError::Setup, QStringLiteral("The HTTP client could not be created"));
@@ -479,14 +504,116 @@ FetchResult httpGet(const QString &url, const FetchSettings &settings)
     const long status = transfer.status();
     if (const FetchError error = transfer.error(); error != FetchError::None)
         return failure(error, transfer.detail(), status);
-    if (status < 200 || status > 299)
-        return failure(FetchError::HttpStatus, QStringLiteral("HTTP status %1").arg(status), status);
-
     FetchResult result;
     result.httpStatus = status;
     result.finalUrl = transfer.effectiveUrl();
     result.text = decodeBody(transfer.takeAll(), transfer.contentType());
+    if (status < 200 || status > 299) {
+        result.error = FetchError::HttpStatus;
+        result.detail = QStringLiteral("HTTP status %1").arg(status);
+        result.retryAfterSeconds = retryAfterSeconds(transfer.retryAfter());
+    }
     return result;
+}
+
+} // namespace
+
+FetchSession::FetchSession()
+{
+    if (!curlReady())
+        return;
+    CURLSH *share = curl_share_init();
+    if (!share)
+        return;
+    // Cookies, and the host names already looked up. One thread uses the session, so no locks.
+    if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+        curl_share_cleanup(share);
+        return;
+    }
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    m_share = share;
+}
+
+FetchSession::~FetchSession()
+{
+    // Every handle that used the share is gone by now: fetches free theirs before returning.
+    if (m_share)
+        curl_share_cleanup(static_cast<CURLSH *>(m_share));
+}
+
+QList<QByteArray> FetchSession::cookies() const
+{
+    QList<QByteArray> out;
+    if (!m_share)
+        return out;
+    CURL *easy = curl_easy_init();
+    if (!easy)
+        return out;
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH *>(m_share));
+    curl_slist *list = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (curl_slist *item = list; item; item = item->next)
+            out << QByteArray(item->data);
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(easy);
+    return out;
+}
+
+FetchResult httpGet(const QString &url, const FetchSettings &settings)
+{
+    Transfer::Config config;
+    config.maxRedirects = browserMaxRedirects;
+    config.headers = {QByteArrayLiteral("Accept: ") + kBrowserAccept};
+    config.headers += languageHeader(settings);
+    return runRequest(url, std::move(config), settings);
+}
+
+FetchResult httpPost(const QString &url, const QList<QByteArray> &headers, const QByteArray &body,
+                     const FetchSettings &settings)
+{
+    Transfer::Config config;
+    config.maxRedirects = 0;
+    config.headers = languageHeader(settings);
+    config.headers += headers;
+    // No "Expect: 100-continue" and its wait: the body is small and always sent.
+    config.headers += QByteArrayLiteral("Expect:");
+    config.postBody = body;
+    FetchResult result = runRequest(url, std::move(config), settings);
+    // A redirect that is not followed is no answer to the request.
+    if (result.ok() && result.httpStatus >= 300) {
+        result.error = FetchError::HttpStatus;
+        result.detail = QStringLiteral("HTTP status %1").arg(result.httpStatus);
+    }
+    return result;
+}
+
+bool isBlockingAnswer(const QString &body)
+{
+    const QString lower = asciiLower(body);
+    return isRobotCheck(lower) || isBlockNotice(lower);
+}
+
+int retryWaitMs(const FetchResult &answer)
+{
+    constexpr int longestWaitSeconds = 30;
+    constexpr int unnamedWaitMs = 2000;
+    if (answer.retryAfterSeconds < 0)
+        return unnamedWaitMs;
+    return qMin(answer.retryAfterSeconds, longestWaitSeconds) * 1000;
+}
+
+bool waitHandlingEvents(int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+        if (abort > 0)
+            return false;
+        handleWindowEvents();
+        QThread::msleep(pollIntervalMs);
+    }
+    return abort == 0;
 }
 
 FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
@@ -530,6 +657,7 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
 
     FetchResult result;
     result.httpStatus = transfer.status();
+    result.finalUrl = transfer.effectiveUrl();
     result.text = decodeBody(joined, transfer.contentType());
     result.cutShortBy = transfer.error();
     return result;
@@ -537,16 +665,22 @@ FetchResult DownloadSource(const QString &Url, const FetchSettings &settings)
 
 namespace {
 
+FetchResult tryGet(const QString &curl, const FetchSettings &settings)
+{
+    try {
+        return httpGet(curl, settings);
+    } catch (...) {
+        return failure(FetchError::Transfer, QStringLiteral("The request failed"));
+    }
+}
+
 // The first attempt at a page: its text when it came whole. Whatever went wrong, the fallback
 // download gets its chance.
 std::optional<QString> firstAttempt(const QString &curl, const FetchSettings &settings)
 {
-    try {
-        FetchResult first = httpGet(curl, settings);
-        if (first.ok())
-            return std::move(first.text);
-    } catch (...) {
-    }
+    FetchResult first = tryGet(curl, settings);
+    if (first.ok())
+        return std::move(first.text);
     return std::nullopt;
 }
 
@@ -587,8 +721,6 @@ QString MyGetContents(const QString &curl, const FetchSettings &settings)
     }
 }
 
-namespace {
-
 QString noAnswerReason(int readTimeoutMs)
 {
     const QString seconds = readTimeoutMs % 1000 == 0
@@ -596,6 +728,8 @@ QString noAnswerReason(int readTimeoutMs)
                                 : QString::number(readTimeoutMs / 1000.0, 'g', 3);
     return QStringLiteral("no answer within %1 s").arg(seconds);
 }
+
+namespace {
 
 PageFetch failedPage(PageFetch::Failure failure, const QString &reason)
 {
@@ -605,14 +739,42 @@ PageFetch failedPage(PageFetch::Failure failure, const QString &reason)
     return page;
 }
 
+bool asksToComeBack(long status)
+{
+    return status == 429 || status == 503;
+}
+
+PageFetch fetchedPage(FetchResult &&answer)
+{
+    PageFetch page;
+    page.text = std::move(answer.text);
+    page.finalUrl = std::move(answer.finalUrl);
+    return page;
+}
+
 } // namespace
 
 PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
 {
-    if (std::optional<QString> text = firstAttempt(curl, settings)) {
-        PageFetch page;
-        page.text = std::move(*text);
-        return page;
+    FetchResult first = tryGet(curl, settings);
+    if (first.ok())
+        return fetchedPage(std::move(first));
+    // A storefront that blocks the client says so with an error status; asking again, by any
+    // route, only digs deeper into the block.
+    const QString blocked = QStringLiteral("robot check");
+    if (first.error == FetchError::HttpStatus && isBlockingAnswer(first.text))
+        return failedPage(PageFetch::Failure::Blocked, blocked);
+    if (first.error == FetchError::HttpStatus && asksToComeBack(first.httpStatus)) {
+        if (!waitHandlingEvents(retryWaitMs(first)))
+            return failedPage(PageFetch::Failure::HttpStatus, QStringLiteral("HTTP %1").arg(first.httpStatus));
+        FetchResult again = tryGet(curl, settings);
+        if (again.ok())
+            return fetchedPage(std::move(again));
+        if (again.error == FetchError::HttpStatus && isBlockingAnswer(again.text))
+            return failedPage(PageFetch::Failure::Blocked, blocked);
+        if (again.error == FetchError::HttpStatus)
+            return failedPage(PageFetch::Failure::HttpStatus, QStringLiteral("HTTP %1").arg(again.httpStatus));
+        // Anything else (no answer, no connection) goes on to the fallback.
     }
 
     FetchResult second;
@@ -630,6 +792,8 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
         tellDownloadFailed();
         return failedPage(PageFetch::Failure::NoConnection, QStringLiteral("no connection"));
     }
+    if (second.httpStatus >= 400 && isBlockingAnswer(second.text))
+        return failedPage(PageFetch::Failure::Blocked, blocked);
     if (second.httpStatus >= 400)
         return failedPage(PageFetch::Failure::HttpStatus, QStringLiteral("HTTP %1").arg(second.httpStatus));
     // Half a page is not the page: its missing products would go unnoticed.
@@ -638,9 +802,7 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
     if (second.cutShortBy != FetchError::None)
         return failedPage(PageFetch::Failure::CutShort, QStringLiteral("connection broken off"));
 
-    PageFetch page;
-    page.text = std::move(second.text);
-    return page;
+    return fetchedPage(std::move(second));
 }
 
 QByteArray storefrontLanguage(const QString &domain)

@@ -3,16 +3,53 @@
 // Fetching pages as text, and the two small window services that the whole program shares.
 //
 // Every fetch runs on the calling thread and keeps window events flowing while it waits (through
-// the current host), so the window repaints and Abort works. Nothing survives from one fetch to
-// the next: each call makes its own client, cookie store and connections and frees them before
-// it returns. Proxies come from http_proxy, https_proxy and no_proxy.
+// the current host), so the window repaints and Abort works. Each call makes its own client and
+// connections and frees them before it returns; cookies live as long as the call, or as long as
+// the FetchSession it is given. Proxies come from http_proxy, https_proxy and no_proxy.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace tallyglass {
+
+// The identity the first attempt sends when the settings name none: a current desktop browser
+// (Chrome on Windows 10). Storefronts answer outdated browsers with robot checks and legacy
+// pages, so this wants updating with the browser's releases; the Accept header is the one that
+// browser sends for a page.
+inline constexpr char kBrowserAgent[] =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/145.0.0.0 Safari/537.36";
+inline constexpr char kBrowserAccept[] =
+    "text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,image/apng,"
+    "*/*;q=0.8,application/signed-exchange;v=b3;q=0.7";
+
+// One run's cookies, as a browser keeps them for a visit: what the storefront sets on one answer
+// goes with every later request that is given the same session. Held in memory only and gone
+// with the object. Fetches that share a session must run on one thread.
+class FetchSession
+{
+public:
+    FetchSession();
+    ~FetchSession();
+    FetchSession(const FetchSession &) = delete;
+    FetchSession &operator=(const FetchSession &) = delete;
+
+    // The network library's share handle; null when it could not be made (each fetch then keeps
+    // its own cookies, as without a session).
+    void *shareHandle() const { return m_share; }
+
+    // The session's cookies, one a line in the Netscape cookie file format (domain, subdomains,
+    // path, secure, expiry, name, value; "#HttpOnly_" before the domain of an HttpOnly one), for
+    // handing the visit on to a browser engine.
+    QList<QByteArray> cookies() const;
+
+private:
+    void *m_share = nullptr;
+};
 
 // Limits of one fetch. The defaults are the program's; tests lower them to stay quick.
 struct FetchSettings
@@ -22,11 +59,13 @@ struct FetchSettings
     int readTimeoutMs = 4000;
     // A larger body counts as a failure; it would otherwise exhaust memory.
     std::int64_t maxBodyBytes = std::int64_t(64) << 20;
-    // The first attempt's User-Agent; empty: the browser identity the program always sent.
-    // One line of text (see isUsableUserAgent); the fallback keeps its own agent name.
+    // The first attempt's User-Agent; empty: kBrowserAgent. One line of text (see
+    // isUsableUserAgent); the fallback keeps its own agent name.
     QByteArray userAgent;
     // Sent as Accept-Language by both attempts when not empty (storefrontLanguage).
     QByteArray acceptLanguage;
+    // The run's cookies, owned by whoever runs the fetches; null: cookies for one call only.
+    FetchSession *session = nullptr;
 };
 
 enum class FetchError {
@@ -45,9 +84,13 @@ struct FetchResult
 {
     FetchError error = FetchError::None;
     long httpStatus = 0; // status of the final response, 0 when none arrived
-    QString text;        // the decoded body; empty on failure
+    // The decoded body; empty on failure, except for an error status, whose body is kept so
+    // that a block notice can be told from a plain error.
+    QString text;
     QString detail;      // the network library's own description, for diagnostics only
-    QString finalUrl;    // httpGet only: the address the body came from, after redirects
+    QString finalUrl;    // the address of the final response, after redirects
+    // An error answer's Retry-After in seconds (a number or a date); -1 when it names none.
+    int retryAfterSeconds = -1;
     // The fallback only: the body stopped before its end (a time-out or a broken connection);
     // `text` holds what arrived. None when the body was whole or the stop flag ended it.
     FetchError cutShortBy = FetchError::None;
@@ -65,18 +108,52 @@ struct PageFetch
         CutShort,   // the fallback's connection broke off in the middle of the page
         NoConnection, // the fallback could not get the page at all; the user has been told
                       // and the stop flag is raised
+        Blocked,    // an error answer that is a robot check or a notice blocking automated
+                    // access: the run must stop as for a robot check
     };
     Failure failure = Failure::None;
     QString text;   // empty for a failed page: an error page is never read as a list
+    QString finalUrl; // the page's address after redirects
     // For the user: "HTTP 500", "no answer within 4 s", "connection broken off", "no connection"
     QString reason;
 
     bool failed() const { return failure != Failure::None; }
 };
 
-// The first attempt: a GET with a browser's identity, redirects followed up to 20, cookies kept
-// for this call only, HTTP/1.1. Any non-2xx final status is a failure.
+// A page read in a browser: the document as shown once its cards stopped growing, or why not.
+struct BrowserPage
+{
+    QString html;
+    QString failure; // empty when the page was read; "not complete within 15 s", …
+};
+
+// Loads an address in a browser engine (with the identity, language and cookies of the fetch
+// settings), scrolls it to its end until nothing more is added and gives the document. Provided
+// by the window or the command line; none where no engine can be had.
+using BrowserReader = std::function<BrowserPage(const QString &url, const FetchSettings &settings)>;
+
+// The first attempt: a GET with a browser's identity and Accept header, redirects followed up to
+// 20, cookies kept for this call or the settings' session, HTTP/1.1. Any non-2xx final status is
+// a failure.
 FetchResult httpGet(const QString &url, const FetchSettings &settings = {});
+
+// A POST of `body` with the first attempt's identity, language and cookies plus `headers`
+// ("Name: value" lines, which replace the defaults of the same name). Redirects are not
+// followed: a request that carries the page's own headers goes to the address it was made for
+// and nowhere else. Any non-2xx status is a failure.
+FetchResult httpPost(const QString &url, const QList<QByteArray> &headers, const QByteArray &body,
+                     const FetchSettings &settings = {});
+
+// True for an error answer whose body says that the storefront blocks the client: a robot
+// check, or the notice about automated access that comes with 503 and 429.
+bool isBlockingAnswer(const QString &body);
+
+// How long to wait before asking again after a 429 or 503: the answer's Retry-After, at most
+// 30 s; 2 s when it names none.
+int retryWaitMs(const FetchResult &answer);
+
+// Waits `ms` milliseconds with window events flowing; false when the stop flag ended the wait.
+bool waitHandlingEvents(int ms);
 
 // The text of the page at `curl`, or the empty text. Tries httpGet, then MyDownload; never
 // throws. A failed fallback has already told the user and raised the stop flag. The run reads
@@ -89,6 +166,8 @@ QString MyGetContents(const QString &curl, const FetchSettings &settings = {});
 // a fallback that ends in an error status or a time-out is a failed page, told to nobody (the
 // run reports it at its end), and the stop flag stays as it was. A fallback that cannot get
 // the page at all shows its message and raises the stop flag, as MyDownload does.
+// An error answer that blocks the client (isBlockingAnswer) is Blocked at once, without the
+// fallback; a plain 429 or 503 is asked once more after retryWaitMs, and then the page failed.
 PageFetch fetchListPage(const QString &curl, const FetchSettings &settings = {});
 
 // The fallback route. On failure it shows "The process has been aborted." when the stop flag is
@@ -128,6 +207,9 @@ QByteArray storefrontLanguage(const QString &domain);
 // True for a text that can go into a User-Agent header: not empty after trimming, printable,
 // no line breaks or other control characters (they would let a setting add headers).
 bool isUsableUserAgent(const QString &agent);
+
+// "no answer within 4 s": a request that the server took and never answered, for the user.
+QString noAnswerReason(int readTimeoutMs);
 
 // The messages of a failed fallback.
 QString connectionErrorMessage();

@@ -40,6 +40,7 @@ class GridChangeWatcher;
 class GridModel;
 class HistoryService;
 class RunRecording;
+class FetchSession;
 class GridView;
 class RecoveryJournal;
 class RibbonBar;
@@ -301,6 +302,7 @@ private:
     std::unique_ptr<HistoryService> m_history;
     QPointer<TChangesForm> m_changesForm;
     RunRecording *m_recording = nullptr; // the run going on, while there is one
+    FetchSession *m_session = nullptr;   // that run's cookies
     QString m_pendingHistoryWarning;     // told once the run is over
 
     QString m_executablePath;

@@ -7,6 +7,7 @@
 #include "CategoryTree.h"
 #include "Extractor.h"
 #include "HistoryService.h"
+#include "PageBrowser.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
 
@@ -49,6 +50,9 @@ void TMainForm::GoBtnClick()
                            CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
                            choices.siteIndex);
     m_recording = &recording;
+    // One visit to the storefront per run: the cookies of its answers go with its later requests.
+    FetchSession session;
+    m_session = &session;
     try {
         m_lastRun = runAnalysis(choices, m_host, [this, &choices](const PageRequest &request) {
             return ExtractAmazonItems(request, choices.userAgent);
@@ -62,6 +66,7 @@ void TMainForm::GoBtnClick()
     }
     recording.finish(m_lastRun);
     m_recording = nullptr;
+    m_session = nullptr;
     historyRunEnded();
 }
 
@@ -76,6 +81,9 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request, const QStr
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
     options.fetch.userAgent = userAgent.toUtf8();
+    options.fetch.session = m_session;
+    if (m_settings.browserFallback)
+        options.browser = readPageInBrowser;
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);

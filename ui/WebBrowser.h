@@ -4,6 +4,7 @@
 // engine lives in a module of its own, loaded on first use: the engine's libraries are large
 // enough that merely linking them would slow every start of the program down.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -67,11 +68,27 @@ inline bool isBrowsableAddress(const QString &address)
                              || isAboutBlank(url));
 }
 
+// A page to read offscreen as a visitor's browser shows it: with the visit's identity, language
+// and cookies, scrolled to its end until nothing more is added.
+struct ShownPageRequest
+{
+    QUrl url;
+    QByteArray userAgent;
+    QByteArray acceptLanguage;
+    QList<QByteArray> cookies; // Netscape cookie file lines
+    int timeLimitMs = 15000;
+};
+
 class WebBrowserFactory
 {
 public:
     virtual ~WebBrowserFactory() = default;
     virtual std::unique_ptr<WebBrowser> create(QWidget *parent, WebBrowser::Events events) = 0;
+    // Loads the page in a browser of its own that nobody sees and keeps scrolling it to its end
+    // while cards are added; then hands the document's HTML to `done` on this thread, with
+    // `complete` false when the time limit ended the wait (the HTML is then what was shown).
+    virtual void readShownPage(const ShownPageRequest &request,
+                               std::function<void(const QString &html, bool complete)> done) = 0;
 };
 
 // The factory of the engine module, loaded on the first call; null when the module cannot be
@@ -80,5 +97,5 @@ WebBrowserFactory *webBrowserFactory(QString *error = nullptr);
 
 } // namespace tallyglass
 
-#define TallyglassWebBrowserFactory_iid "org.tallyglass.WebBrowserFactory/1"
+#define TallyglassWebBrowserFactory_iid "org.tallyglass.WebBrowserFactory/2"
 Q_DECLARE_INTERFACE(tallyglass::WebBrowserFactory, TallyglassWebBrowserFactory_iid)

@@ -35,11 +35,22 @@ struct CliOptions
     QString dataHome;    // XDG_DATA_HOME of the front (its run history) when not empty
     std::atomic<qint64> *runningPid = nullptr; // holds the front's PID while it runs
     QString stdoutFile; // standard output goes to this file (/dev/full…) when not empty
+    // A run may read pages in the browser engine, whose resolver then sends every host name to
+    // the proxy's port; without it every run gets --no-browser, so that no engine ever looks
+    // a name up on the network.
+    bool browser = false;
 };
 
-inline CliResult runCli(const QStringList &args, const CliOptions &options = {})
+inline CliResult runCli(QStringList args, const CliOptions &options = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Right after the command, so that an option at the end still lacks its value.
+    if (!args.isEmpty() && args.first() == u"run" && !options.browser)
+        args.insert(1, QStringLiteral("--no-browser"));
+    if (options.browser)
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QStringLiteral("--no-sandbox --disable-gpu --host-resolver-rules=\"MAP * 127.0.0.1:%1\"")
+                       .arg(options.proxyPort));
     for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
                              "HTTPS_PROXY", "HTTP_PROXY", "http_proxy"})
         env.remove(QString::fromLatin1(name));

@@ -11,6 +11,7 @@
 #include "LoopbackServer.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
+#include "TodaysStorefront.h"
 
 #include <gtest/gtest.h>
 
@@ -456,37 +457,129 @@ TEST(CliRun, NoProductsOnAnyPageExitsFive)
 }
 
 // The page a new user tried: the US storefront's Best Sellers of Tools & Home Improvement as
-// served, with 30 cards and 50 ranks. The loopback storefront answers page 2 with the same
-// page, which adds nothing new, so the category ends there.
+// served, with 30 cards and 50 ranks. The loopback storefront answers the page's requests for
+// the other 20 cards with cards made from its first one, and page 2 with the same page, which
+// adds nothing new, so the category ends there. A continuation that fails keeps the 30 full
+// rows and says so.
 TEST(CliRun, TodaysCapturedPage)
 {
-    const std::string captured = readData("bestsellers-us-tools.html").toStdString();
+    const std::string captured = capturedUsPage();
     ASSERT_GT(captured.size(), 300000u);
-    LoopbackServer server([&](const HttpRequest &) { return htmlReply(captured); });
-    const QString link = S("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_0?_encoding=UTF8");
-    const CliResult run = cliRun({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link},
-                              server.port());
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(targetsOf(server.requests()),
-              (std::vector<std::string>{link.toStdString() + "&pg=1", link.toStdString() + "&pg=2"}));
-    EXPECT_EQ(ranksOf(run.out), numbers(1, 50));
-    EXPECT_TRUE(run.err.contains(S("Category name: Tools and Home Improvement\n"))) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(S("progress 5/5\n"))) << run.err.toStdString();
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "continuation answered" : "continuation failing");
+        LoopbackServer server([&](const HttpRequest &request) {
+            if (!isContinuation(request))
+                return htmlReply(captured);
+            if (answered)
+                return continuationAnswer(request);
+            HttpReply r = htmlReply("Internal error");
+            r.status = 500;
+            return r;
+        });
+        const QString link = S("http://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_0?_encoding=UTF8");
+        const CliResult run = cliRun({S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link},
+                                     server.port());
+        ASSERT_EQ(run.exitCode, answered ? 0 : 3) << run.err.toStdString();
+        std::vector<std::string> targets = targetsOf(server.requests());
+        EXPECT_EQ(targets.front(), link.toStdString() + "&pg=1");
+        EXPECT_EQ(targets.back(), link.toStdString() + "&pg=2");
+        EXPECT_EQ(targets.size(), answered ? 5u : 3u); // 8 + 8 + 4 cards, or the first failing
+        EXPECT_EQ(ranksOf(run.out), numbers(1, 50));
+        EXPECT_TRUE(run.err.contains(S("Category name: Tools and Home Improvement\n"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(S("progress 5/5\n"))) << run.err.toStdString();
 
-    const QStringList lines = linesOf(run.out);
-    const QString product = S("http://www.amazon.com/dp/B08N5NQ869");
-    EXPECT_EQ(lines[1], (QStringList{S("<Z>") + product + S("</Z>"), S("1"), S("Tools and Home Improvement"),
-                                     S("<a href=\"") + product + S("/?\">B08N5NQ869</a>"),
-                                     S("Ring Video Doorbell - 1080p HD video, improved motion detection, easy "
-                                       "installation – Satin Nickel"),
-                                     S("NA"), S("NA"), S("59.99"), S("NA"), S("NA"), S("2.40"), S("4.6"),
-                                     S("<a href=\"http://www.amazon.com/product-reviews/B08N5NQ869\">132223</a>")})
-                            .join(u'\t'));
-    // Rank 30 has the last card; rank 31 is in the list alone.
-    EXPECT_EQ(lines[30].section(u'\t', product::Title, product::Title).left(21), S("Glocusent LED Neck Re"));
-    EXPECT_EQ(lines[30].section(u'\t', product::SalePrice, product::SalePrice), S("19.99"));
-    EXPECT_EQ(lines[31].section(u'\t', product::Title, product::Reviews),
-              S("NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA"));
+        const QStringList lines = linesOf(run.out);
+        const QString product = S("http://www.amazon.com/dp/B08N5NQ869");
+        EXPECT_EQ(lines[1], (QStringList{S("<Z>") + product + S("</Z>"), S("1"), S("Tools and Home Improvement"),
+                                         S("<a href=\"") + product + S("/?\">B08N5NQ869</a>"),
+                                         S("Ring Video Doorbell - 1080p HD video, improved motion detection, easy "
+                                           "installation – Satin Nickel"),
+                                         S("NA"), S("NA"), S("59.99"), S("NA"), S("NA"), S("2.40"), S("4.6"),
+                                         S("<a href=\"http://www.amazon.com/product-reviews/B08N5NQ869\">132223</a>")})
+                                .join(u'\t'));
+        // Rank 30 has the page's last card; ranks 31 to 50 get theirs from the continuation.
+        EXPECT_EQ(lines[30].section(u'\t', product::Title, product::Title).left(21), S("Glocusent LED Neck Re"));
+        EXPECT_EQ(lines[30].section(u'\t', product::SalePrice, product::SalePrice), S("19.99"));
+        for (int rank = 31; rank <= 50; ++rank) {
+            SCOPED_TRACE(rank);
+            const MadeCard made = madeFields(rank);
+            const QString fields = lines[rank].section(u'\t', product::Title, product::Reviews);
+            if (answered) {
+                EXPECT_EQ(fields, (QStringList{QString::fromStdString(made.title), S("NA"), S("NA"),
+                                               QString::fromStdString(made.price), S("NA"), S("NA"),
+                                               lines[rank].section(u'\t', product::Comm, product::Comm),
+                                               QString::fromStdString(made.rating),
+                                               lines[rank].section(u'\t', product::Reviews, product::Reviews)})
+                                      .join(u'\t'));
+            } else {
+                EXPECT_EQ(fields, S("NA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA"));
+            }
+        }
+        if (answered) {
+            EXPECT_TRUE(run.err.contains(S("\nDone\n"))) << run.err.toStdString();
+        } else {
+            EXPECT_TRUE(run.err.contains(S("\nDone, with errors\n"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(S("1 page could not be read fully: Tools and Home Improvement page 1: "
+                                           "20 products without details (HTTP 500). The other rows are in the table.")))
+                << run.err.toStdString();
+        }
+    }
+}
+
+// How the run ends when the storefront answers the requests for a page's missing cards in
+// one way or another: the rows, the requests, the status and the exit code.
+TEST(CliRun, TodaysContinuationOutcomes)
+{
+    const std::string notice = "<html><body><h1>Sorry! Something went wrong!</h1>To discuss automated access to "
+                               "Amazon data please contact api-services-support@amazon.com.</body></html>";
+    const struct
+    {
+        const char *name;
+        int ranks, cards;
+        std::function<HttpReply(const HttpRequest &)> answer;
+        std::vector<size_t> batches; // the products of each continuation request
+        int exitCode;
+        int fullRows;
+        const char *status;
+        const char *warning;
+    } cases[] = {
+        {"all cards in the page", 6, 6, continuationAnswer, {}, 0, 6, "Done", nullptr},
+        {"20 missing", 22, 2, continuationAnswer, {8, 8, 4}, 0, 22, "Done", nullptr},
+        {"HTTP 500", 22, 2, [](const HttpRequest &) { HttpReply r = htmlReply("oops"); r.status = 500; return r; },
+         {8}, 3, 2, "Done, with errors", "Books page 1: 20 products without details (HTTP 500)"},
+        {"no answer", 6, 2, [](const HttpRequest &) { HttpReply r = htmlReply("x"); r.stallAfter = 0; return r; },
+         {4}, 3, 2, "Done, with errors", "Books page 1: 4 products without details (no answer within 4 s)"},
+        {"an answer without cards", 6, 2, [](const HttpRequest &) { return htmlReply("<div></div>"); },
+         {4}, 3, 2, "Done, with errors", "Books page 1: 4 products without details (answer without their cards)"},
+        {"a robot check", 22, 2, [&](const HttpRequest &) { HttpReply r = htmlReply(notice); r.status = 503; return r; },
+         {8}, 4, 2, "Done, with errors", "The storefront answered page 1 of Books with a robot check."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const HttpRequest &request) {
+            if (isContinuation(request))
+                return c.answer(request);
+            return htmlReply(todaysPage(c.ranks, c.cards));
+        });
+        const CliResult run = cliRun(booksArgs, server.port());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        std::vector<size_t> batches;
+        for (const HttpRequest &r : server.requests())
+            if (isContinuation(r))
+                batches.push_back(askedProducts(r).size());
+        EXPECT_EQ(batches, c.batches);
+        const QStringList lines = linesOf(run.out);
+        const int rows = c.exitCode == 4 ? c.fullRows : c.ranks;
+        ASSERT_EQ(lines.size(), 1 + rows);
+        for (int rank = 1; rank <= rows; ++rank)
+            EXPECT_EQ(lines[rank].section(u'\t', product::Title, product::Title),
+                      rank <= c.fullRows ? QString::fromStdString(madeFields(rank).title) : S("NA"))
+                << rank;
+        EXPECT_TRUE(run.err.contains(u'\n' + S(c.status) + u'\n')) << run.err.toStdString();
+        if (c.warning) {
+            EXPECT_TRUE(run.err.contains(S(c.warning))) << run.err.toStdString();
+        }
+    }
 }
 
 // Today's list over served pages: a product already listed in this category is not listed
@@ -551,7 +644,7 @@ TEST(CliRun, UserAgentAndLanguage)
     LoopbackServer server([](const HttpRequest &request) {
         HttpReply reply = htmlReply(listPage(pageNumber(request.target), 1, S("Baby")));
         if (request.header("user-agent").rfind("SoftApp", 0) != 0)
-            reply.status = 503; // the fallback gets its turn
+            reply.status = 500; // the fallback gets its turn
         return reply;
     });
     const CliResult run = cliRun({S("--site"), S("amazon.co.uk"), S("--list"), S("Best Sellers"), S("--category"),
@@ -735,4 +828,42 @@ TEST(CliRun, ProgressLineOnATerminal)
     EXPECT_TRUE(shown.contains(S("\rBooks: page 5 of 5, 10 rows\x1b[K\r\nDone\r\n"))) << err;
     EXPECT_FALSE(shown.contains(S("Processing page"))) << err;
     EXPECT_FALSE(shown.contains(S("progress "))) << err;
+}
+
+// A page that names no continuation and fetches the rest of its cards only when scrolled to its
+// end: the run reads it once more in the browser engine, without a display, and prints every
+// rank with its card; --no-browser keeps those ranks without details and says so.
+TEST(CliRun, TodaysPageCompletedInTheBrowser)
+{
+    LoopbackServer server(
+        [](const HttpRequest &request) {
+            if (request.path() == "/more-cards")
+                return htmlReply(lateCards());
+            if (request.path().find("/zgbs/books") != std::string::npos)
+                return htmlReply(todaysPageFetchingLate());
+            HttpReply missing = htmlReply("not here");
+            missing.status = 404;
+            return missing;
+        },
+        std::chrono::seconds(80));
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "with the browser" : "--no-browser");
+        CliOptions options;
+        options.proxyPort = server.port();
+        options.browser = browser;
+        // Without the browser, runCli adds --no-browser.
+        const CliResult run = runCli(QStringList{S("run")} + booksArgs, options);
+        EXPECT_EQ(run.exitCode, browser ? 0 : 3) << run.err.toStdString();
+        const QStringList lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 1 + 6) << run.err.toStdString();
+        for (int rank = 1; rank <= 6; ++rank)
+            EXPECT_EQ(lines[rank].section(u'\t', product::Title, product::Title),
+                      browser || rank <= 2 ? QString::fromStdString(madeFields(rank).title) : S("NA"))
+                << rank;
+        if (!browser) {
+            EXPECT_TRUE(run.err.contains(S("Books page 1: 4 products without details (the page names no "
+                                           "continuation)")))
+                << run.err.toStdString();
+        }
+    }
 }

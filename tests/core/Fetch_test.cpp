@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,9 +24,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string browserAgent =
-    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
-    "Chrome/15.0.874.121 Safari/535.2";
+const std::string browserAgent = kBrowserAgent;
 
 HttpReply page(const std::string &body, const std::string &contentType = "text/html")
 {
@@ -111,6 +111,7 @@ TEST_F(FetchTest, FirstAttemptAsksLikeABrowser)
     EXPECT_EQ(requests[0].version, "HTTP/1.1");
     EXPECT_EQ(requests[0].header("host"), "www.amazon.com");
     EXPECT_EQ(requests[0].header("user-agent"), browserAgent);
+    EXPECT_EQ(requests[0].header("accept"), kBrowserAccept);
     EXPECT_TRUE(host.warnings.isEmpty());
 }
 
@@ -176,7 +177,7 @@ TEST_F(FetchTest, ErrorStatusFailsFirstAttemptAndFallbackReturnsTheBody)
     const FetchResult first = httpGet(url);
     EXPECT_EQ(first.error, FetchError::HttpStatus);
     EXPECT_EQ(first.httpStatus, 404);
-    EXPECT_TRUE(first.text.isEmpty());
+    EXPECT_EQ(first.text, u"<html><body>No such list</body></html>"); // kept to tell a block notice
 
     EXPECT_EQ(MyGetContents(url), u"<html><body>No such list</body></html>");
     const auto requests = server->requests();
@@ -462,7 +463,7 @@ TEST_F(FetchTest, FailedListPages)
     }
 
     // Through the extractor: a failed page says why and appends nothing.
-    serve([&](const HttpRequest &) { HttpReply r = page(listPage); r.status = 503; return r; });
+    serve([&](const HttpRequest &) { HttpReply r = page(listPage); r.status = 500; return r; });
     StringGrid grid(product::ColumnCount, 2);
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
     PageRequest request;
@@ -472,7 +473,7 @@ TEST_F(FetchTest, FailedListPages)
     options.fetch = quick;
     const PageOutcome read = ExtractAmazonItems(grid, request, options);
     EXPECT_TRUE(read.failed);
-    EXPECT_EQ(read.failure, u"HTTP 503");
+    EXPECT_EQ(read.failure, u"HTTP 500");
     EXPECT_FALSE(read.failureStopsRun);
     EXPECT_FALSE(ProductTable::holdsData(grid));
 }
@@ -484,7 +485,7 @@ TEST_F(FetchTest, IdentityOfAListPageFetch)
     serve([](const HttpRequest &r) {
         HttpReply reply = page("<html></html>");
         if (!fromFallback(r))
-            reply.status = 503; // so that the fallback asks too
+            reply.status = 500; // so that the fallback asks too
         return reply;
     });
     FetchSettings settings = quick;
@@ -588,4 +589,108 @@ TEST(WindowServices, ShowWebpageOpensOnlyWebAddresses)
     setCurrentHost(nullptr);
     ShowWarningMessage(QStringLiteral("nobody listens")); // no host: nothing happens
     ShowWebpage(QStringLiteral("http://www.amazon.com/"));
+}
+
+// A run is one visit: the cookies the storefront sets go with every later request of the same
+// session, and with no request outside it.
+TEST_F(FetchTest, SessionKeepsTheRunsCookies)
+{
+    serve([](const HttpRequest &req) {
+        if (req.path() == "/first") {
+            HttpReply r = page("set");
+            r.headers.emplace_back("Set-Cookie", "session-id=123-456; Path=/");
+            return r;
+        }
+        return page("cookie:" + req.header("cookie"));
+    });
+    FetchSession session;
+    FetchSettings settings = quick;
+    settings.session = &session;
+    ASSERT_TRUE(httpGet(QStringLiteral("http://www.amazon.com/first"), settings).ok());
+    EXPECT_EQ(httpGet(QStringLiteral("http://www.amazon.com/next"), settings).text, u"cookie:session-id=123-456");
+    EXPECT_EQ(httpPost(QStringLiteral("http://www.amazon.com/post"), {}, "{}", settings).text,
+              u"cookie:session-id=123-456");
+    EXPECT_EQ(fetchListPage(QStringLiteral("http://www.amazon.com/list"), settings).text,
+              u"cookie:session-id=123-456");
+    EXPECT_EQ(httpGet(QStringLiteral("http://www.amazon.com/next"), quick).text, u"cookie:");
+}
+
+// The storefront blocks automated access with 503 (or 429) and a notice, besides the captcha it
+// serves with 200: such an answer stops at once, without the fallback. A plain 429 or 503 is
+// asked once more after its Retry-After.
+TEST_F(FetchTest, BlockingAndBusyAnswers)
+{
+    const std::string notice =
+        "<html><body><h1>Sorry! Something went wrong!</h1><p>To discuss automated access to Amazon "
+        "data please contact api-services-support@amazon.com.</p></body></html>";
+    const std::string captcha = "<html><head><title>Robot Check</title></head><body>"
+                                "<form action=\"/errors/validateCaptcha\"></form></body></html>";
+    const struct
+    {
+        const char *name;
+        std::vector<HttpReply> replies; // in order; the last one repeats
+        PageFetch::Failure failure;
+        QString reason;
+        size_t requests;
+        int fallbacks = 0;
+    } cases[] = {
+        {"503 notice", {[&] { HttpReply r = page(notice); r.status = 503; return r; }()},
+         PageFetch::Failure::Blocked, QStringLiteral("robot check"), 1},
+        {"429 captcha", {[&] { HttpReply r = page(captcha); r.status = 429; return r; }()},
+         PageFetch::Failure::Blocked, QStringLiteral("robot check"), 1},
+        {"503, then the page",
+         {[] { HttpReply r = page("busy"); r.status = 503; r.headers.emplace_back("Retry-After", "1"); return r; }(),
+          page("<html>the page</html>")},
+         PageFetch::Failure::None, QString(), 2},
+        {"429 twice",
+         {[] { HttpReply r = page("busy"); r.status = 429; r.headers.emplace_back("Retry-After", "0"); return r; }()},
+         PageFetch::Failure::HttpStatus, QStringLiteral("HTTP 429"), 2},
+        {"503, then the notice",
+         {[] { HttpReply r = page("busy"); r.status = 503; r.headers.emplace_back("Retry-After", "0"); return r; }(),
+          [&] { HttpReply r = page(notice); r.status = 503; return r; }()},
+         PageFetch::Failure::Blocked, QStringLiteral("robot check"), 2},
+        {"500, then the fallback's notice",
+         {[] { HttpReply r = page("oops"); r.status = 500; return r; }(),
+          [&] { HttpReply r = page(notice); r.status = 503; return r; }()},
+         PageFetch::Failure::Blocked, QStringLiteral("robot check"), 2, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<size_t> served{0};
+        serve([&](const HttpRequest &) {
+            const size_t n = served++;
+            return c.replies[std::min(n, c.replies.size() - 1)];
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const PageFetch fetched = fetchListPage(QStringLiteral("http://www.amazon.com/x&pg=1"), quick);
+        EXPECT_EQ(fetched.failure, c.failure);
+        EXPECT_EQ(fetched.reason, c.reason);
+        EXPECT_EQ(server->requests().size(), c.requests);
+        EXPECT_EQ(countFallback(server->requests()), c.fallbacks);
+        if (c.failure == PageFetch::Failure::None) {
+            EXPECT_EQ(fetched.text, u"<html>the page</html>");
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        }
+        EXPECT_TRUE(host.warnings.isEmpty());
+        EXPECT_EQ(tallyglass::abort, 0);
+    }
+
+    EXPECT_EQ(retryWaitMs(FetchResult{}), 2000);
+    FetchResult later;
+    later.retryAfterSeconds = 600;
+    EXPECT_EQ(retryWaitMs(later), 30000);
+
+    // Through the extractor the block is a robot check: nothing appended, nothing failed.
+    serve([&](const HttpRequest &) { HttpReply r = page(notice); r.status = 503; return r; });
+    StringGrid grid(product::ColumnCount, 2);
+    ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+    PageRequest request;
+    request.url = QStringLiteral("http://www.amazon.com/x&pg=1");
+    PageReadOptions options;
+    options.domain = QStringLiteral("amazon.com");
+    options.fetch = quick;
+    const PageOutcome read = ExtractAmazonItems(grid, request, options);
+    EXPECT_TRUE(read.robotCheck);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(server->requests().size(), 1u);
 }

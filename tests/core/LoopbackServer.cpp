@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testing_support {
@@ -158,6 +159,7 @@ void LoopbackServer::handle(int client)
             return;
         head.append(buf, size_t(n));
     }
+    std::string received = head.substr(head.find("\r\n\r\n") + 4);
     head.resize(head.find("\r\n\r\n"));
 
     HttpRequest request;
@@ -180,6 +182,21 @@ void LoopbackServer::handle(int client)
         }
         lineStart = lineEnd + 2;
     }
+    // The body, as long as the request says; one that does not come in time is cut short.
+    const size_t length = size_t(std::strtoull(request.header("content-length").c_str(), nullptr, 10));
+    while (received.size() < length && length <= (size_t(16) << 20)) {
+        if (expired() || std::chrono::steady_clock::now() >= readDeadline)
+            break;
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, tickMs) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        received.append(buf, size_t(n));
+    }
+    request.body = received.substr(0, length);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(request);
@@ -188,6 +205,8 @@ void LoopbackServer::handle(int client)
     const HttpReply reply = m_handler(request);
     if (reply.dropConnection)
         return;
+    if (reply.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonFor(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";

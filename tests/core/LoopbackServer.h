@@ -23,6 +23,7 @@ struct HttpRequest
     std::string target;  // absolute form through a proxy: "http://www.amazon.com/path"
     std::string version; // "HTTP/1.1"
     std::map<std::string, std::string> headers; // names in lower case
+    std::string body; // as long as its Content-Length says
 
     std::string header(const std::string &lowerName) const;
     // The target without scheme and host.
@@ -44,6 +45,8 @@ struct HttpReply
     int trickleDelayMs = 0;
     // Close the connection without a byte of reply, like a server that died mid-run.
     bool dropConnection = false;
+    // Wait this long before the reply goes out, like a server that takes its time.
+    int delayMs = 0;
 };
 
 // A loopback port that is bound but never listens, for as long as this object lives:

@@ -37,6 +37,7 @@ TEST(Settings, LoadReadsEveryKeyWithItsDefaultAndCheck)
         QString workingDir;
         QString userAgent;
         bool history;
+        bool browserFallback = true;
     } cases[] = {
         {"no file", {}, QStringLiteral("/def/"), {}, true},
         {"other keys only", "[SETTINGS]\nOther=1\n", QStringLiteral("/def/"), {}, true},
@@ -47,6 +48,7 @@ TEST(Settings, LoadReadsEveryKeyWithItsDefaultAndCheck)
          QStringLiteral("/def/"), {}, true},
         {"history anything but 0 records", "[SETTINGS]\nHistory=no\n", QStringLiteral("/def/"), {},
          true},
+        {"browser fallback off", "[SETTINGS]\nBrowserFallback=0\n", QStringLiteral("/def/"), {}, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,10 +59,12 @@ TEST(Settings, LoadReadsEveryKeyWithItsDefaultAndCheck)
         Settings settings(path, QStringLiteral("/def/"));
         settings.userAgent = QStringLiteral("left over");
         settings.recordHistory = false;
+        settings.browserFallback = false;
         settings.load();
         EXPECT_EQ(settings.workingDir, c.workingDir);
         EXPECT_EQ(settings.userAgent, c.userAgent);
         EXPECT_EQ(settings.recordHistory, c.history);
+        EXPECT_EQ(settings.browserFallback, c.browserFallback);
     }
 }
 
@@ -118,6 +122,8 @@ TEST(Settings, KeysAndChecks)
     EXPECT_FALSE(Settings::isValid(Settings::Key::UserAgent, QStringLiteral("  ")));
     EXPECT_TRUE(Settings::isValid(Settings::Key::History, QStringLiteral("0")));
     EXPECT_FALSE(Settings::isValid(Settings::Key::History, QStringLiteral("yes")));
+    EXPECT_EQ(Settings::keyName(Settings::Key::BrowserFallback), QStringLiteral("BrowserFallback"));
+    EXPECT_TRUE(Settings::isValid(Settings::Key::BrowserFallback, QStringLiteral("0")));
     EXPECT_EQ(Settings::keyName(Settings::Key::SubCategoryLevels), QStringLiteral("SubCategoryLevels"));
     for (const char *good : {"0", "3"})
         EXPECT_TRUE(Settings::isValid(Settings::Key::SubCategoryLevels, QString::fromLatin1(good)));

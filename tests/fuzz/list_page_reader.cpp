@@ -2,7 +2,12 @@
 // its own, so that every input reaches both. Besides not crashing, not hanging and not leaking,
 // a row must keep its shape: thirteen cells, a whole-number rank, and a product ID of letters and
 // digits wherever today's reader wrote one (the ID goes into links and HTML cells).
+// The same bytes are also the storefront's answer to a page's request for its missing cards:
+// only cards of the IDs asked come out, and a page read with the answer filling its gaps keeps
+// its ranks in order, each with its own product. The request a page makes for them never
+// carries a line break into a header nor leaves the page's host.
 
+#include "CardsContinuation.h"
 #include "Extractor.h"
 #include "FuzzCheck.h"
 #include "ListReaders.h"
@@ -62,5 +67,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   [](ProductRow &&row) { checkCardsRow(row); });
     (void)isRobotCheck(lower);
     (void)highestLinkedPage(lower);
+
+    // The bytes as the answer to a request for the cards of the page's own ranks and a few more.
+    const std::vector<ListedProduct> listing = readCardsListing(text, PriceFormat{});
+    QSet<QString> asked{QStringLiteral("B000000031"), QStringLiteral("B08N5NQ869")};
+    for (const ListedProduct &p : listing)
+        asked.insert(p.id);
+    const QHash<QString, ProductFields> answered = readAnswerCards(text, asked, PriceFormat{});
+    for (auto it = answered.begin(); it != answered.end(); ++it) {
+        FUZZ_CHECK(asked.contains(it.key()));
+        FUZZ_CHECK(it.value().itemNumber == it.key());
+    }
+
+    // The page read with the same bytes filling its gaps: ranks in order, each its own product.
+    CardsCompletion completion;
+    completion.fill = [&](const ContinuationSource &, const std::vector<const ListedProduct *> &pending) {
+        QSet<QString> ids;
+        for (const ListedProduct *p : pending)
+            ids.insert(p->id);
+        return readAnswerCards(text, ids, PriceFormat{});
+    };
+    size_t next = 0;
+    const ListPage completed = readListPage(
+        code, QString(), QStringLiteral("amazon.com"), QStringLiteral("."),
+        [&](ProductRow &&row) {
+            if (chosen.layout != PageLayout::Cards)
+                return;
+            checkCardsRow(row);
+            FUZZ_CHECK(next < listing.size());
+            FUZZ_CHECK(row[product::Rank] == QString::number(listing[next].rank));
+            FUZZ_CHECK(row[product::LinkMark].contains(listing[next].id + QStringLiteral("</Z>")));
+            ++next;
+        },
+        &completion);
+    FUZZ_CHECK(completed.withoutDetails >= 0 && completed.withoutDetails <= completed.productCount);
+
+    // The request the page would make for its first ranks without a card.
+    const ContinuationSource source = findContinuation(code);
+    std::vector<const ListedProduct *> batch;
+    for (const ListedProduct &p : listing) {
+        if (!p.hasCard && batch.size() < size_t(kCardsPerRequest))
+            batch.push_back(&p);
+    }
+    if (const auto request = continuationRequest(QStringLiteral("https://www.amazon.com/gp/bestsellers/x"),
+                                                 source, batch, 1)) {
+        FUZZ_CHECK(request->url.startsWith(QStringLiteral("https://www.amazon.com/")));
+        for (const QByteArray &header : request->headers)
+            FUZZ_CHECK(!header.contains('\r') && !header.contains('\n'));
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "GridView.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
+#include "TodaysStorefront.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "RecordFile.h"
@@ -71,13 +72,14 @@ private Q_SLOTS:
                                  "HTTPS_PROXY", "HTTP_PROXY"})
             ::unsetenv(name);
         QVERIFY(m_dir.isValid());
-        QFile cards(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/cards_page.html"));
-        QVERIFY(cards.open(QIODevice::ReadOnly));
-        m_cardsPage = cards.readAll().toStdString();
+        m_cardsPage = capturedUsPage();
+        QVERIFY(!m_cardsPage.empty());
         // Page n holds products continuing the numbering of the pages before it, so that a
         // row's rank tells which page it came from.
         m_server = std::make_unique<LoopbackServer>(
             [this](const HttpRequest &request) {
+                if (isContinuation(request))
+                    return continuationAnswer(request);
                 const int page = pageNumber(request.target);
                 m_lastPage = page;
                 std::this_thread::sleep_for(
@@ -332,21 +334,30 @@ private Q_SLOTS:
         QCOMPARE(m_form->lastRun().failedPages.size(), size_t(1));
     }
 
-    // Today's pages in the window: the ranks of the list, and the category ends when a page
-    // adds nothing new (the storefront answers every page with the same one here).
+    // Today's pages in the window, as on the command line: all 50 ranks of the captured page,
+    // the 20 without a card in the page through its continuation (three requests), and the
+    // category ends when a page adds nothing new (the storefront answers every page with the
+    // same one here).
     void todaysPageFillsTheGrid()
     {
         choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
         m_serveCards = true;
-        QCOMPARE(clickStart(), fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=", 2));
+        const std::vector<std::string> targets = clickStart();
+        const std::vector<std::string> pages =
+            fivePages("http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=", 2);
+        QCOMPARE(targets.size(), size_t(5));
+        QCOMPARE(targets.front(), pages[0]);
+        QCOMPARE(targets.back(), pages[1]);
         verifyIdleAfterRun();
         QCOMPARE(m_asked, QStringList());
         const StringGrid &grid = m_form->dataGrid();
-        QCOMPARE(grid.rowCount(), 1 + 6);
-        for (int row = 1; row <= 6; ++row)
+        QCOMPARE(grid.rowCount(), 1 + 50);
+        for (int row = 1; row <= 50; ++row)
             QCOMPARE(grid.cell(product::Rank, row), QString::number(row));
         QCOMPARE(grid.cell(product::SalePrice, 1), QStringLiteral("59.99"));
         QCOMPARE(grid.cell(product::Category, 1), QStringLiteral("Books"));
+        QCOMPARE(grid.cell(product::Title, 31), QString::fromStdString(madeFields(31).title));
+        QCOMPARE(grid.cell(product::SalePrice, 50), QString::fromStdString(madeFields(50).price));
     }
 
     // Commands run from the window's events in the middle of a page act on the rows so far: a
@@ -398,8 +409,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("sent");
-        const QString builtIn = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 "
-                                               "(KHTML, like Gecko) Chrome/15.0.874.121 Safari/535.2");
+        const QString builtIn = QString::fromLatin1(kBrowserAgent);
         QTest::newRow("set") << QByteArray("[SETTINGS]\nUserAgent=Mozilla/5.0 (X11; Linux) Tg/3\n")
                              << QStringLiteral("Mozilla/5.0 (X11; Linux) Tg/3");
         QTest::newRow("not set") << QByteArray("[SETTINGS]\nWorkingDir=/tmp/\n") << builtIn;
