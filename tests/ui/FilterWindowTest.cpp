@@ -371,10 +371,11 @@ private Q_SLOTS:
                                      "warning: There are no filters to save, you must enter filters before saving.")});
             QVERIFY(dialogs.isEmpty());
 
-            // Two rows saved under a name with another extension are written as rules.tgpf.
+            // Two rows saved under a name with another of the program's extensions are written
+            // as rules.tgpf.
             AddConditionRow(list, QStringLiteral("Rank"), QStringLiteral("Less than"), QStringLiteral("10"));
             AddConditionRow(list, QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("o"));
-            answer = dir.filePath(QStringLiteral("rules.old"));
+            answer = dir.filePath(QStringLiteral("rules.txt"));
             clickButton("FilterSaveBtn");
             QCOMPARE(dialogs.last(), QStringLiteral("save|") + startFolder + u'|' + filter
                                          + QStringLiteral("|untitled.tgpf"));
