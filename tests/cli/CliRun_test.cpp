@@ -431,7 +431,7 @@ TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
         EXPECT_TRUE(run.err.contains(S("The storefront answered page 2 of Books with a robot check. The rows "
                                        "read so far are kept; wait a while before the next run.\n")))
             << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(S("\nDone, with errors\n"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(S("\nStopped by a robot check\n"))) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(S("No products found"))) << run.err.toStdString();
     }
 }
