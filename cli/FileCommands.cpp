@@ -15,6 +15,7 @@
 #include "ProductTable.h"
 #include "ProjectFiles.h"
 #include "RecordFile.h"
+#include "TextExport.h"
 
 
 namespace tallyglass {
@@ -27,18 +28,23 @@ struct OpenOptions
     QString file;
     QStringList appends;
     QString save;
+    QString format;
 };
 
 bool parseOpen(const QStringList &args, OpenOptions &o)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == u"--append" || a == u"--save") {
+        if (a == u"--append" || a == u"--save" || a == u"--format") {
             if (i + 1 >= args.size())
                 return false;
             const QString &value = args[++i];
             if (a == u"--append") {
                 o.appends << value;
+            } else if (a == u"--format") {
+                if (!o.format.isNull() || !isOutputFormat(value))
+                    return false;
+                o.format = value;
             } else {
                 if (!o.save.isNull())
                     return false;
@@ -72,6 +78,30 @@ QByteArray gridText(const StringGrid &grid)
     return out.toUtf8();
 }
 
+bool isOutputFormat(const QString &format)
+{
+    return format == u"grid" || format == u"csv" || format == u"json";
+}
+
+QByteArray formattedOutput(const StringGrid &grid, const QString &format)
+{
+    if (format.isEmpty() || format == u"grid")
+        return gridText(grid);
+    if (format == u"csv")
+        return exportText(grid);
+    if (format == u"json")
+        return exportJson(grid);
+    return {};
+}
+
+QString formatOptionHelp()
+{
+    return QStringLiteral("  --format grid|csv|json\n"
+                          "                      what is printed: the results grid (the default), the CSV\n"
+                          "                      export's lines, or one JSON array of objects with the\n"
+                          "                      export's fields (numbers as numbers, NA as null)\n");
+}
+
 QString saveTargetError(const QString &path)
 {
     if (!fileTypeOf(path).isEmpty())
@@ -91,21 +121,22 @@ bool saveGridAs(const StringGrid &grid, const QString &path)
 
 QString openSynopsis()
 {
-    return QStringLiteral("FILE.tgp [--append FILE.tgp]… [--save FILE]");
+    return QStringLiteral("FILE.tgp [--append FILE.tgp]… [--save FILE] [--format grid|csv|json]");
 }
 
 QString openOptionsHelp()
 {
     return QStringLiteral("  --append FILE.tgp   add the rows of another project file after the last (repeatable)\n"
-                          "  --save FILE         also write the table to FILE: .tgp project file, .csv or .txt\n");
+                          "  --save FILE         also write the table to FILE: .tgp project file, .csv or .txt\n")
+           + formatOptionHelp();
 }
 
 int runOpenCommand(const QStringList &args)
 {
     OpenOptions o;
     if (!parseOpen(args, o)) {
-        printError(QStringLiteral("open needs one project file, then any --append FILE and at most "
-                                  "one --save FILE"));
+        printError(QStringLiteral("open needs one project file, then any --append FILE, at most "
+                                  "one --save FILE and at most one --format grid|csv|json"));
         return -1;
     }
     if (!o.save.isNull()) {
@@ -126,7 +157,7 @@ int runOpenCommand(const QStringList &args)
         return kExitRefused;
     }
 
-    const bool printed = writeOutBytes(gridText(grid));
+    const bool printed = writeOutBytes(formattedOutput(grid, o.format));
     if (!printed)
         printError(QStringLiteral("could not write the table to standard output"));
     const bool saved = o.save.isNull() || saveGridAs(grid, o.save);

@@ -81,6 +81,10 @@ const QStringList &textCompareTypes();
 // "Not equal to".
 const QStringList &numberCompareTypes();
 
+// The characters a condition's value may not hold ("*?^<>=;&"): they would change what the
+// condition text says. The editor refuses them as they are typed, the command line up front.
+const QString &filterValueRefusedCharacters();
+
 // Condition rows: the rows after the header row.
 inline int conditionRowCount(const StringGrid &FilterGrid)
 {

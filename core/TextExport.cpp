@@ -5,6 +5,8 @@
 #include "ProductTable.h"
 #include "header.h"
 
+#include <QRegularExpression>
+
 namespace tallyglass {
 
 namespace {
@@ -91,64 +93,195 @@ QString exportHost(const QString &productIdCell)
     return domains[siteOf(productIdCell, domains)];
 }
 
-QByteArray exportText(const StringGrid &grid)
+namespace {
+
+const QStringList &fieldNames()
 {
-    static const QStringList fieldNames{
+    static const QStringList names{
         QStringLiteral("Product Link"), QStringLiteral("Rank"),       QStringLiteral("Category"),
         QStringLiteral("Product ID"),   QStringLiteral("Title"),      QStringLiteral("Top 100"),
         QStringLiteral("List Price"),   QStringLiteral("Sale Price"), QStringLiteral("Savings"),
         QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
         QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
     };
+    return names;
+}
+
+// The export's fields of the rows present, one row at a time, as plain text before any
+// escaping: what both the quoted-field text and the JSON write. The views stay valid until the
+// next row is read.
+class ExportRows
+{
+public:
+    explicit ExportRows(const StringGrid &grid) : m_grid(grid), m_domains(StorefrontDomains())
+    {
+        for (int site = 0; site < 2; ++site) {
+            m_itemLinks[site] = StorefrontAddress(site) + AmazonItemURL;
+            m_reviewLinks[site] = StorefrontAddress(site) + AmazonReviewsURL;
+        }
+    }
+
+    int firstRow() const { return 1; }
+    int endRow() const { return m_grid.rowCount(); }
+
+    // Fields 1 to 13 of the row (0 and 14 are the links, linkBase + id): the texts of a row.
+    struct Row
+    {
+        QStringView linkBase[2]; // product link, then reviews link, without the ID
+        QStringView id;
+        QStringView field[14];   // by index as in the field names; 0 and 13 unused
+    };
+
+    Row read(int r)
+    {
+        const QList<QString> &cells = m_grid.rowCells(r);
+        const int cols = m_grid.colCount();
+        auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
+        const QStringView idCell = cell(product::ProductId);
+        const int site = siteOf(idCell, m_domains);
+        QStringView id = trimBlanks(linkText(idCell));
+        if (hasLineBreak(id)) {
+            m_idClean = RemoveNewLines(id.toString());
+            id = m_idClean;
+        }
+        // The texts leave as the user reads them in the grid: character references the page
+        // wrote ("&amp;", "&#39;") are decoded first, before any of the field rules below.
+        QStringView category = cell(product::Category);
+        if (category.contains(u'&')) {
+            m_categoryPlain = decodeCharacterReferences(category);
+            category = m_categoryPlain;
+        }
+        QStringView title = cell(product::Title);
+        if (title.contains(u'&')) {
+            m_titlePlain = decodeCharacterReferences(title);
+            title = m_titlePlain;
+        }
+        // The title loses its double quotes and line breaks.
+        if (title.contains(u'"') || hasLineBreak(title)) {
+            m_titleClean = title.toString();
+            m_titleClean.remove(u'"');
+            m_titleClean = RemoveNewLines(m_titleClean);
+            title = m_titleClean;
+        }
+
+        Row row;
+        row.linkBase[0] = m_itemLinks[site];
+        row.linkBase[1] = m_reviewLinks[site];
+        row.id = id;
+        row.field[1] = trimBlanks(cell(product::Rank));
+        row.field[2] = trimBlanks(category);
+        row.field[3] = id;
+        row.field[4] = trimBlanks(title);
+        for (int c = product::Top100; c <= product::Rating; ++c)
+            row.field[c - product::Top100 + 5] = trimBlanks(cell(c));
+        row.field[12] = trimBlanks(linkText(cell(product::Reviews)));
+        return row;
+    }
+
+private:
+    const StringGrid &m_grid;
+    const QStringList m_domains;
+    QString m_itemLinks[2];
+    QString m_reviewLinks[2];
+    QString m_idClean;
+    QString m_titleClean;
+    QString m_titlePlain;
+    QString m_categoryPlain;
+};
+
+// A field's text as a JSON number when it is one (thousands separators dropped), "null" for
+// "NA" and an empty field, otherwise empty: the caller writes it as a string.
+QString jsonNumber(QStringView text)
+{
+    if (text.isEmpty() || text == u"NA")
+        return QStringLiteral("null");
+    QString plain = text.toString();
+    plain.remove(u',');
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    return number.match(plain).hasMatch() ? plain : QString();
+}
+
+void appendJsonString(QString &out, QStringView text)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+} // namespace
+
+QByteArray exportText(const StringGrid &grid)
+{
+    const QStringList &names = fieldNames();
     // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
     QByteArray out;
     out.reserve(qsizetype(grid.rowCount()) * 240);
     QString line;
     line.reserve(1024);
-    for (const QString &name : fieldNames)
-        appendField(line, name, {}, &name == &fieldNames.front());
+    for (const QString &name : names)
+        appendField(line, name, {}, &name == &names.front());
     line += QStringLiteral("\r\n");
     out += line.toUtf8();
 
-    const QStringList domains = StorefrontDomains();
-    const QString itemLinks[] = {StorefrontAddress(0) + AmazonItemURL, StorefrontAddress(1) + AmazonItemURL};
-    const QString reviewLinks[] = {StorefrontAddress(0) + AmazonReviewsURL,
-                                   StorefrontAddress(1) + AmazonReviewsURL};
-    const int cols = grid.colCount();
-    QString idClean;
-    QString titleClean;
-    for (int r = 1; r < grid.rowCount(); ++r) {
-        const QList<QString> &cells = grid.rowCells(r);
-        auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
-        const QStringView idCell = cell(product::ProductId);
-        const int site = siteOf(idCell, domains);
-        QStringView id = trimBlanks(linkText(idCell));
-        if (hasLineBreak(id)) {
-            idClean = RemoveNewLines(id.toString());
-            id = idClean;
-        }
-        // The title loses its double quotes and line breaks.
-        QStringView title = cell(product::Title);
-        if (title.contains(u'"') || hasLineBreak(title)) {
-            titleClean = title.toString();
-            titleClean.remove(u'"');
-            titleClean = RemoveNewLines(titleClean);
-            title = titleClean;
-        }
-
+    ExportRows rows(grid);
+    for (int r = rows.firstRow(); r < rows.endRow(); ++r) {
+        const ExportRows::Row row = rows.read(r);
         line.resize(0);
-        appendField(line, itemLinks[site], id, true);
-        appendField(line, trimBlanks(cell(product::Rank)));
-        appendField(line, trimBlanks(cell(product::Category)));
-        appendField(line, id);
-        appendField(line, trimBlanks(title));
-        for (int c = product::Top100; c <= product::Rating; ++c)
-            appendField(line, trimBlanks(cell(c)));
-        appendField(line, trimBlanks(linkText(cell(product::Reviews))));
-        appendField(line, reviewLinks[site], id);
+        appendField(line, row.linkBase[0], row.id, true);
+        for (int f = 1; f <= 12; ++f)
+            appendField(line, row.field[f]);
+        appendField(line, row.linkBase[1], row.id);
         line += QStringLiteral("\r\n");
         out += line.toUtf8();
     }
+    return out;
+}
+
+QByteArray exportJson(const StringGrid &grid)
+{
+    const QStringList &names = fieldNames();
+    static const bool textField[14] = {true, false, true, true, true, false, false,
+                                       false, false, false, false, false, false, true};
+    QByteArray out("[");
+    QString line;
+    ExportRows rows(grid);
+    // The empty row of a table without products is no product.
+    const int end = ProductTable::holdsData(grid) ? rows.endRow() : rows.firstRow();
+    for (int r = rows.firstRow(); r < end; ++r) {
+        const ExportRows::Row row = rows.read(r);
+        line = r == rows.firstRow() ? QStringLiteral("\n{") : QStringLiteral(",\n{");
+        for (int f = 0; f < 14; ++f) {
+            if (f > 0)
+                line += u',';
+            appendJsonString(line, names[f]);
+            line += u':';
+            if (f == 0 || f == 13) {
+                appendJsonString(line, row.linkBase[f == 0 ? 0 : 1].toString().append(row.id));
+                continue;
+            }
+            const QString number = textField[f] ? QString() : jsonNumber(row.field[f]);
+            if (number.isEmpty())
+                appendJsonString(line, row.field[f]);
+            else
+                line += number;
+        }
+        line += u'}';
+        out += line.toUtf8();
+    }
+    out += "\n]\n";
     return out;
 }
 
