@@ -168,6 +168,7 @@ void TMainForm::FormCreate()
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
     readHistorySetting();
+    restoreChoices();
 }
 
 void TMainForm::FormActivate()
@@ -194,9 +195,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore(); // stay open so that the table can be saved
         return;
     }
-    const QString error =
+    QString error =
         IniFile(SoftIniFile).writeString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"),
                                          WorkingDir);
+    if (error.isEmpty())
+        error = rememberChoices();
     // A settings file that cannot be written must not keep the user from closing; nobody is
     // there to answer a message while the system ends the program.
     if (!error.isEmpty()) {
@@ -234,7 +237,8 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_trackResizes)
         QTimer::singleShot(0, this, [this] { m_trackResizes = true; });
     if (!m_activatedOnce) {
-        // Later activations come from the quick filter menus closing, which call it themselves.
+        // Later activations come from the quick filter menus closing, which ask for it
+        // themselves (MainFrmFilters.cpp).
         m_activatedOnce = true;
         QTimer::singleShot(0, this, &TMainForm::FormActivate);
     }

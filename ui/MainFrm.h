@@ -27,6 +27,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QTabWidget;
 class QToolButton;
 
@@ -122,6 +123,10 @@ public:
     void AmazonSourceCBChange();
     void CategoriesCBChange();
     void ClearCatsBtnClick();
+    // The storefront, list, categories and Step 2 page kept in the settings file: written on
+    // closing (the error text, empty when written), chosen again at the next start.
+    QString rememberChoices() const;
+    void restoreChoices();
 
     // Filters: the quick filter menus on the number columns' headers, the filter editor and the
     // filter-clear button (MainFrmFilters.cpp).
@@ -229,6 +234,7 @@ private:
     QToolButton *FacebookBtn = nullptr;
     QToolButton *GoBtn = nullptr;
     QToolButton *AbortBtn = nullptr;
+    QShortcut *m_abortKey = nullptr; // Esc, while a run is going on
     ClickableLabel *FacebookImage = nullptr;
     ClickableLabel *TwitterImage = nullptr;
     ClickableLabel *TopLogo = nullptr;

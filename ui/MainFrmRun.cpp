@@ -6,6 +6,7 @@
 #include "CategoryItem.h"
 #include "Extractor.h"
 #include "HistoryService.h"
+#include "IniFile.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -80,8 +82,71 @@ void TMainForm::setRunning(bool running)
     Step1PageControl->setEnabled(!running);
     Step2PageControl->setEnabled(!running);
     AbortBtn->setEnabled(running);
+    m_abortKey->setEnabled(running);
     GoBtn->setEnabled(!running);
     ProgressBar1->setVisible(running);
+}
+
+namespace {
+
+// The choices of the selection band kept in the settings file between sessions, by the texts
+// they show, so that a storefront or caption that is gone is simply not found again.
+const QString choicesSection = QStringLiteral("SETTINGS");
+const QString siteKey = QStringLiteral("LastSite");
+const QString listKey = QStringLiteral("LastList");
+const QString categoryKey = QStringLiteral("LastCategory");
+const QString subCategoryKey = QStringLiteral("LastSubCategory");
+const QString step2PageKey = QStringLiteral("LastStep2Page");
+
+// Chooses the entry showing `text`; false, leaving the list as it is, when there is none.
+bool chooseShown(QComboBox *combo, const QString &text)
+{
+    const int index = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly);
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace
+
+QString TMainForm::rememberChoices() const
+{
+    const IniFile ini(SoftIniFile);
+    const std::pair<const QString &, QString> values[] = {
+        {siteKey, AmazonSiteCB->currentText()},
+        {listKey, AmazonSourceCB->currentText()},
+        {categoryKey, CategoriesCB->currentText()},
+        {subCategoryKey, SubCategoriesCB->currentText()},
+        {step2PageKey, QString::number(Step2PageControl->currentIndex())},
+    };
+    for (const auto &[key, value] : values) {
+        // Nothing is written while a choice is what the file says already, or what a start
+        // without it gives (nothing chosen, the first page).
+        const QString unset = &key == &step2PageKey ? QStringLiteral("0") : QString();
+        if (value == ini.readString(choicesSection, key, unset))
+            continue;
+        if (const QString error = ini.writeString(choicesSection, key, value); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+void TMainForm::restoreChoices()
+{
+    const IniFile ini(SoftIniFile);
+    if (!ini.exists())
+        return;
+    // Each choice fills the next list through the selection chain; the chain stops where a
+    // saved text is no longer offered.
+    if (chooseShown(AmazonSiteCB, ini.readString(choicesSection, siteKey, QString()))
+        && chooseShown(AmazonSourceCB, ini.readString(choicesSection, listKey, QString()))
+        && chooseShown(CategoriesCB, ini.readString(choicesSection, categoryKey, QString())))
+        chooseShown(SubCategoriesCB, ini.readString(choicesSection, subCategoryKey, QString()));
+    bool ok = false;
+    const int page = ini.readString(choicesSection, step2PageKey, QString()).toInt(&ok);
+    if (ok && page >= 0 && page < Step2PageControl->count())
+        Step2PageControl->setCurrentIndex(page);
 }
 
 void TMainForm::AmazonSiteCBChange()

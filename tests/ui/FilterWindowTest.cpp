@@ -198,6 +198,9 @@ private Q_SLOTS:
         QTest::mouseClick(filters, Qt::LeftButton);
         QTRY_VERIFY(ran);
         QVERIFY(!opened);
+        // The status says why nothing happened.
+        QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(),
+                 QStringLiteral("Nothing to filter: the table is empty"));
     }
 
     void editorBuildsAppliesAndRemovesConditions()
