@@ -11,53 +11,24 @@
 
 #include "FileCommands.h"
 
+#include "CliOptions.h"
 #include "CliText.h"
 #include "ProductTable.h"
 #include "ProjectFiles.h"
 #include "RecordFile.h"
 #include "TextExport.h"
 
-
 namespace tallyglass {
 
 namespace {
 
-
-struct OpenOptions
-{
-    QString file;
-    QStringList appends;
-    QString save;
-    QString format;
+const CliOption kOpenOptions[] = {
+    {u"--append", u"FILE.tgp", u"add the rows of another project file after the last (repeatable)",
+     true},
+    {u"--save", u"FILE", u"also write the table to FILE: .tgp project file, .csv or .txt"},
+    {u"--format", u"grid|csv|json", u"what is printed: the table as `run` prints it (the default), the "
+     u"CSV export's lines, or one JSON array of objects with the export's fields"},
 };
-
-bool parseOpen(const QStringList &args, OpenOptions &o)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--append" || a == u"--save" || a == u"--format") {
-            if (i + 1 >= args.size())
-                return false;
-            const QString &value = args[++i];
-            if (a == u"--append") {
-                o.appends << value;
-            } else if (a == u"--format") {
-                if (!o.format.isNull() || !isOutputFormat(value))
-                    return false;
-                o.format = value;
-            } else {
-                if (!o.save.isNull())
-                    return false;
-                o.save = value;
-            }
-        } else if (o.file.isNull() && !a.startsWith(u'-')) {
-            o.file = a;
-        } else {
-            return false;
-        }
-    }
-    return !o.file.isNull();
-}
 
 } // namespace
 
@@ -94,14 +65,6 @@ QByteArray formattedOutput(const StringGrid &grid, const QString &format)
     return {};
 }
 
-QString formatOptionHelp()
-{
-    return QStringLiteral("  --format grid|csv|json\n"
-                          "                      what is printed: the results grid (the default), the CSV\n"
-                          "                      export's lines, or one JSON array of objects with the\n"
-                          "                      export's fields (numbers as numbers, NA as null)\n");
-}
-
 QString saveTargetError(const QString &path)
 {
     if (!fileTypeOf(path).isEmpty())
@@ -126,21 +89,31 @@ QString openSynopsis()
 
 QString openOptionsHelp()
 {
-    return QStringLiteral("  --append FILE.tgp   add the rows of another project file after the last (repeatable)\n"
-                          "  --save FILE         also write the table to FILE: .tgp project file, .csv or .txt\n")
-           + formatOptionHelp();
+    return cliOptionsHelp(kOpenOptions);
 }
 
 int runOpenCommand(const QStringList &args)
 {
-    OpenOptions o;
-    if (!parseOpen(args, o)) {
-        printError(QStringLiteral("open needs one project file, then any --append FILE, at most "
-                                  "one --save FILE and at most one --format grid|csv|json"));
+    CliArguments o;
+    QString wrong = parseCliOptions(args, kOpenOptions, o, 1);
+    if (wrong.isEmpty() && o.positionals.isEmpty())
+        wrong = QStringLiteral("open needs a project file (FILE.tgp)");
+    if (!wrong.isEmpty()) {
+        printError(wrong);
         return -1;
     }
-    if (!o.save.isNull()) {
-        if (const QString error = saveTargetError(o.save); !error.isEmpty()) {
+    const QString file = o.positionals.first();
+    QStringList appends;
+    for (const QStringList &values : o.values(u"--append"))
+        appends << values.first();
+    const QString save = o.value(u"--save");
+    const QString format = o.value(u"--format");
+    if (!format.isNull() && !isOutputFormat(format)) {
+        printError(QStringLiteral("--format must be grid, csv or json, not \"%1\"").arg(format));
+        return -1;
+    }
+    if (!save.isNull()) {
+        if (const QString error = saveTargetError(save); !error.isEmpty()) {
             printError(error);
             return kExitRefused;
         }
@@ -148,19 +121,19 @@ int runOpenCommand(const QStringList &args)
 
     StringGrid grid;
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
-    RecordResult result = loadRecordFile(o.file, grid);
+    RecordResult result = loadRecordFile(file, grid);
     StringGrid scratch;
-    for (qsizetype i = 0; result.ok() && i < o.appends.size(); ++i)
-        result = appendRecordFile(o.appends[i], grid, scratch);
+    for (qsizetype i = 0; result.ok() && i < appends.size(); ++i)
+        result = appendRecordFile(appends[i], grid, scratch);
     if (!result.ok()) {
         printError(result.error);
         return kExitRefused;
     }
 
-    const bool printed = writeOutBytes(formattedOutput(grid, o.format));
+    const bool printed = writeOutBytes(formattedOutput(grid, format));
     if (!printed)
         printError(QStringLiteral("could not write the table to standard output"));
-    const bool saved = o.save.isNull() || saveGridAs(grid, o.save);
+    const bool saved = save.isNull() || saveGridAs(grid, save);
     return printed && saved ? kExitOk : kExitWriteFailed;
 }
 

@@ -20,7 +20,6 @@ QByteArray gridText(const StringGrid &grid);
 // CSV export's lines exactly) or "json" (exportJson). Empty for any other name.
 QByteArray formattedOutput(const StringGrid &grid, const QString &format);
 bool isOutputFormat(const QString &format);
-QString formatOptionHelp();
 
 // The message for a --save file whose extension names no kind of file (.tgp project file,
 // .csv or .txt export, in any letter case), or an empty text when it names one.

@@ -30,6 +30,7 @@
 #include "AnalysisRun.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
+#include "CliOptions.h"
 #include "CliText.h"
 #include "HistoryService.h"
 #include "HistoryStore.h"
@@ -63,6 +64,24 @@ int writeLines(const QString &text)
     printError(QStringLiteral("could not write to standard output."));
     return kExitWriteFailed;
 }
+
+const CliOption kDatabaseOption[] = {
+    {u"--db", u"PATH", u"another history file (default $XDG_DATA_HOME/tallyglass/history.sqlite)",
+     false, CliOption::Kind::FileName},
+};
+
+// The sub-commands' options; their help is the sub-commands' lines in historyOptionsHelp.
+const CliOption kChangesOptions[] = {
+    {u"--site", u"SITE", u""},
+    {u"--list", u"CAPTION", u""},
+    {u"--category", u"CAPTION", u""},
+    {u"--sub", u"CAPTION", u""},
+    {u"--link", u"URL", u""},
+};
+
+const CliOption kPruneOptions[] = {
+    {u"--before", u"DATE", u""},
+};
 
 // A wrong command line: says what was wrong; the caller adds the usage.
 int wrong(const QString &message)
@@ -100,8 +119,9 @@ Opened openForReading(HistoryStore &store, const QString &path)
 
 int runsCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
-    if (!args.isEmpty())
-        return wrong(QStringLiteral("history runs takes no arguments"));
+    CliArguments given;
+    if (const QString error = parseCliOptions(args, {}, given); !error.isEmpty())
+        return wrong(error);
     const Opened opened = openForReading(store, path);
     if (opened == Opened::Failed)
         return historyFailed(store.error());
@@ -121,27 +141,14 @@ int runsCommand(HistoryStore &store, const QString &path, const QStringList &arg
 
 int changesCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
-    QString site, list, category, sub, link;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString *into = nullptr;
-        if (args[i] == u"--site")
-            into = &site;
-        else if (args[i] == u"--list")
-            into = &list;
-        else if (args[i] == u"--category")
-            into = &category;
-        else if (args[i] == u"--sub")
-            into = &sub;
-        else if (args[i] == u"--link")
-            into = &link;
-        if (!into)
-            return wrong(QStringLiteral("unknown option \"%1\"").arg(args[i]));
-        if (!into->isNull())
-            return wrong(QStringLiteral("%1 is given twice").arg(args[i]));
-        if (i + 1 >= args.size())
-            return wrong(QStringLiteral("%1 needs a value").arg(args[i]));
-        *into = args[++i];
-    }
+    CliArguments given;
+    if (const QString error = parseCliOptions(args, kChangesOptions, given); !error.isEmpty())
+        return wrong(error);
+    const QString site = given.value(u"--site");
+    const QString list = given.value(u"--list");
+    const QString category = given.value(u"--category");
+    const QString sub = given.value(u"--sub");
+    const QString link = given.value(u"--link");
     if (site.isNull())
         return wrong(QStringLiteral("--site is missing"));
     if (list.isNull())
@@ -205,14 +212,17 @@ int changesCommand(HistoryStore &store, const QString &path, const QStringList &
 
 int productCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
-    if (args.size() != 1)
+    CliArguments given;
+    if (const QString error = parseCliOptions(args, {}, given, 1); !error.isEmpty())
+        return wrong(error);
+    if (given.positionals.isEmpty())
         return wrong(QStringLiteral("history product takes one product ID"));
     const Opened opened = openForReading(store, path);
     if (opened == Opened::Failed)
         return historyFailed(store.error());
     QString out;
     if (opened == Opened::Yes) {
-        const auto appearances = store.productHistory(args.first());
+        const auto appearances = store.productHistory(given.positionals.first());
         if (!appearances)
             return historyFailed(store.error());
         for (const ProductAppearance &a : *appearances) {
@@ -240,12 +250,16 @@ QDateTime parseDate(const QString &text)
 
 int pruneCommand(HistoryStore &store, const QString &path, const QStringList &args)
 {
-    if (args.size() != 2 || args[0] != u"--before")
+    CliArguments given;
+    if (const QString error = parseCliOptions(args, kPruneOptions, given); !error.isEmpty())
+        return wrong(error);
+    if (!given.has(u"--before"))
         return wrong(QStringLiteral("history prune takes --before DATE"));
-    const QDateTime before = parseDate(args[1]);
+    const QString date = given.value(u"--before");
+    const QDateTime before = parseDate(date);
     if (!before.isValid())
         return refuse(QStringLiteral("\"%1\" is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)")
-                          .arg(args[1]));
+                          .arg(date));
     const Opened opened = openForReading(store, path);
     if (opened == Opened::Failed)
         return historyFailed(store.error());
@@ -265,20 +279,22 @@ int pruneCommand(HistoryStore &store, const QString &path, const QStringList &ar
 
 int runHistoryCommand(const QStringList &arguments)
 {
-    // --db PATH may stand anywhere.
+    // --db PATH may stand anywhere: it is taken out first, the sub-command is the first
+    // argument left, and the rest are its own.
     QStringList args;
-    QString path;
+    QStringList db;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"--db") {
-            if (!path.isNull())
-                return wrong(QStringLiteral("--db is given twice"));
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
-                return wrong(QStringLiteral("--db needs a file name"));
-            path = arguments[++i];
+            db << arguments.mid(i, 2);
+            ++i;
         } else {
             args << arguments[i];
         }
     }
+    CliArguments given;
+    if (const QString error = parseCliOptions(db, kDatabaseOption, given); !error.isEmpty())
+        return wrong(error);
+    QString path = given.value(u"--db");
     if (path.isNull())
         path = HistoryStore::defaultPath();
     if (args.isEmpty())
@@ -322,37 +338,6 @@ QString historyOptionsHelp()
         out += QStringLiteral("  ") + QString::fromUtf16(line[0]).leftJustified(22) + help + u'\n';
     }
     return out;
-}
-
-CliRunRecorder::CliRunRecorder(bool off, const QString &databasePath, const QString &site,
-                               const QString &list, int siteIndex,
-                               std::function<void(const QString &message)> warn)
-{
-    if (!off) {
-        m_service = std::make_unique<HistoryService>(databasePath);
-        QObject::connect(m_service.get(), &HistoryService::failed, m_service.get(),
-                         [warn = std::move(warn)](const QString &message) {
-                             warn(message + QStringLiteral(" This run is not recorded."));
-                         });
-    }
-    m_recording = std::make_unique<RunRecording>(m_service.get(), site, list, siteIndex);
-}
-
-CliRunRecorder::~CliRunRecorder() = default;
-
-void CliRunRecorder::pageRead(const PageRequest &request, const PageOutcome &page)
-{
-    m_recording->pageRead(request, page);
-}
-
-void CliRunRecorder::finish(const RunOutcome &outcome)
-{
-    m_recording->finish(outcome);
-    if (m_service) {
-        m_service->waitForIdle();
-        // The failure, if any, is told through the event loop; let it through before exiting.
-        QCoreApplication::processEvents();
-    }
 }
 
 } // namespace tallyglass

@@ -32,6 +32,7 @@
 #include "RunCommand.h"
 
 #include "AnalysisRun.h"
+#include "CliOptions.h"
 #include "CliText.h"
 #include "CategoryItem.h"
 #include "CategorySelector.h"
@@ -39,10 +40,12 @@
 #include "FileCommands.h"
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
-#include "HistoryCommand.h"
+#include "HistoryService.h"
 #include "ProductTable.h"
 #include "ProgramValues.h"
+#include "RunRecording.h"
 #include "SelectionChain.h"
+#include "Settings.h"
 #include "StringGrid.h"
 
 #include <QCoreApplication>
@@ -51,6 +54,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace tallyglass {
@@ -106,6 +111,55 @@ private:
     ProgressLine &m_progress;
 };
 
+// Records one `run` into the history at `databasePath` (none: the default place), unless `off`.
+// A history that cannot be used is told once through `warn` and the run goes on unrecorded.
+class CliRunRecorder
+{
+public:
+    CliRunRecorder(bool off, const QString &databasePath, const QString &site, const QString &list,
+                   int siteIndex, std::function<void(const QString &message)> warn);
+    ~CliRunRecorder();
+
+    void pageRead(const PageRequest &request, const PageOutcome &page);
+    // Ends the run and waits until the history has it (bounded by the busy time-out).
+    void finish(const RunOutcome &outcome);
+
+private:
+    std::unique_ptr<HistoryService> m_service;
+    std::unique_ptr<RunRecording> m_recording;
+};
+
+CliRunRecorder::CliRunRecorder(bool off, const QString &databasePath, const QString &site,
+                               const QString &list, int siteIndex,
+                               std::function<void(const QString &message)> warn)
+{
+    if (!off) {
+        m_service = std::make_unique<HistoryService>(databasePath);
+        QObject::connect(m_service.get(), &HistoryService::failed, m_service.get(),
+                         [warn = std::move(warn)](const QString &message) {
+                             warn(message + QStringLiteral(" This run is not recorded."));
+                         });
+    }
+    m_recording = std::make_unique<RunRecording>(m_service.get(), site, list, siteIndex);
+}
+
+CliRunRecorder::~CliRunRecorder() = default;
+
+void CliRunRecorder::pageRead(const PageRequest &request, const PageOutcome &page)
+{
+    m_recording->pageRead(request, page);
+}
+
+void CliRunRecorder::finish(const RunOutcome &outcome)
+{
+    m_recording->finish(outcome);
+    if (m_service) {
+        m_service->waitForIdle();
+        // The failure, if any, is told through the event loop; let it through before exiting.
+        QCoreApplication::processEvents();
+    }
+}
+
 // "…; the lists are: …" when all are named, "…; closest: …" when only a few.
 QString withSuggestions(const QString &message, const QStringList &valid, const QString &wanted,
                         const QString &allOfThem)
@@ -130,110 +184,71 @@ struct Options
     QString format; // what is printed; none: the grid
 };
 
-// The options of `run`. A new option is one row: its name, the name of its value (empty for a
-// flag), its help line and where it goes.
-struct RunOption
-{
-    const char16_t *name;
-    const char16_t *valueName; // blank-separated names of its values; empty for a flag
-    const char16_t *help;
-    void (*apply)(Options &options, const QStringList &values);
-    bool repeatable = false;
-};
-
-const RunOption kRunOptions[] = {
-    {u"--site", u"SITE", u"the storefront: amazon.com or amazon.co.uk",
-     [](Options &o, const QStringList &v) { o.site = v[0]; }},
-    {u"--list", u"CAPTION", u"the list, by its caption (\"Best Sellers\", …)",
-     [](Options &o, const QStringList &v) { o.list = v[0]; }},
-    {u"--category", u"CAPTION", u"a main category of the list, by its caption",
-     [](Options &o, const QStringList &v) { o.category = v[0]; }},
-    {u"--sub", u"CAPTION", u"a sub-category of that main category (with --category only)",
-     [](Options &o, const QStringList &v) { o.sub = v[0]; }},
-    {u"--all", u"", u"every main category of the list, one after the other",
-     [](Options &o, const QStringList &) { o.all = true; }},
-    {u"--link", u"URL", u"a category page's address (http://…) instead of a caption",
-     [](Options &o, const QStringList &v) { o.link = v[0]; }},
-    {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download",
-     [](Options &o, const QStringList &v) { o.userAgent = v[0]; }},
+// The options of `run`. A new option is one row here and one line in `parse`.
+const CliOption kRunOptions[] = {
+    {u"--site", u"SITE", u"the storefront: amazon.com or amazon.co.uk"},
+    {u"--list", u"CAPTION", u"the list, by its caption (\"Best Sellers\", …)"},
+    {u"--category", u"CAPTION", u"a main category of the list, by its caption"},
+    {u"--sub", u"CAPTION", u"a sub-category of that main category (with --category only)"},
+    {u"--all", u"", u"every main category of the list, one after the other"},
+    {u"--link", u"URL", u"a category page's address (http://…) instead of a caption"},
+    {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download"},
     {u"--condition", u"COLUMN COMPARE VALUE",
-     u"hide the rows that fail this condition (repeatable; as in the filter editor)",
-     [](Options &o, const QStringList &v) { o.conditions.append(v); }, true},
-    {u"--filter-set", u"FILE", u"start the conditions with the rows of a filter-set file (.tgpf)",
-     [](Options &o, const QStringList &v) { o.filterSet = v[0]; }},
-    {u"--save", u"FILE", u"also write the rows printed to FILE: .tgp project file, .csv or .txt",
-     [](Options &o, const QStringList &v) { o.save = v[0]; }},
-    {u"--db", u"PATH", u"record the run in this history file instead of the default one",
-     [](Options &o, const QStringList &v) { o.db = v[0]; }},
-    {u"--no-history", u"", u"record nothing in the run history",
-     [](Options &o, const QStringList &) { o.noHistory = true; }},
+     u"hide the rows that fail this condition (repeatable; as in the filter editor)", true},
+    {u"--filter-set", u"FILE", u"start the conditions with the rows of a filter-set file (.tgpf)"},
+    {u"--save", u"FILE", u"also write the rows printed to FILE: .tgp project file, .csv or .txt"},
+    {u"--db", u"PATH", u"record the run in this history file instead of the default one", false,
+     CliOption::Kind::FileName},
+    {u"--no-history", u"", u"record nothing in the run history"},
     {u"--format", u"grid|csv|json",
      u"what is printed: the results grid (the default), the CSV export's lines, or one JSON "
-     u"array of objects with the export's fields (numbers as numbers, NA as null)",
-     [](Options &o, const QStringList &v) { o.format = v[0]; }},
+     u"array of objects with the export's fields (numbers as numbers, NA as null)"},
 };
+
+// What the options leave unsaid or say twice, or an empty text.
+QString choicesError(const Options &o, const CliArguments &given)
+{
+    if (o.site.isNull())
+        return QStringLiteral("--site is missing");
+    if (o.list.isNull())
+        return QStringLiteral("--list is missing");
+    // The ways of naming the category, in the order the command line gives them.
+    QStringList ways;
+    for (const CliArguments::Given &g : given.given)
+        if (g.name == u"--category" || g.name == u"--all" || g.name == u"--link")
+            ways << g.name;
+    if (ways.isEmpty())
+        return QStringLiteral("one of --category, --all and --link is needed");
+    if (ways.size() > 1)
+        return QStringLiteral("%1 and %2 exclude each other").arg(ways[0], ways[1]);
+    if (!o.sub.isNull() && o.category.isNull())
+        return QStringLiteral("--sub needs --category");
+    return QString();
+}
 
 // Reads the arguments into `o`; on a wrong command line says what was wrong and returns false.
 bool parse(const QStringList &args, Options &o)
 {
-    QStringList seen;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        const RunOption *option = nullptr;
-        for (const RunOption &candidate : kRunOptions)
-            if (a == QStringView(candidate.name))
-                option = &candidate;
-        if (!option) {
-            printError(a.startsWith(u'-') ? QStringLiteral("unknown option \"%1\"").arg(a)
-                                          : QStringLiteral("unexpected argument \"%1\"").arg(a));
-            return false;
-        }
-        if (seen.contains(a) && !option->repeatable) {
-            printError(QStringLiteral("%1 is given twice").arg(a));
-            return false;
-        }
-        seen << a;
-        const QString valueNames = QString::fromUtf16(option->valueName);
-        const qsizetype valueCount =
-            valueNames.isEmpty() ? 0 : valueNames.count(u' ') + 1;
-        if (i + valueCount >= args.size()) {
-            printError(QStringLiteral("%1 needs %2 (%3)")
-                           .arg(a, valueCount == 1 ? QStringLiteral("a value")
-                                                   : QStringLiteral("%1 values").arg(valueCount),
-                                valueNames));
-            return false;
-        }
-        const QStringList values = args.mid(i + 1, valueCount);
-        i += valueCount;
-        option->apply(o, values);
+    CliArguments given;
+    QString error = parseCliOptions(args, kRunOptions, given);
+    if (error.isEmpty()) {
+        o.site = given.value(u"--site");
+        o.list = given.value(u"--list");
+        o.category = given.value(u"--category");
+        o.sub = given.value(u"--sub");
+        o.all = given.has(u"--all");
+        o.link = given.value(u"--link");
+        o.userAgent = given.value(u"--user-agent");
+        o.conditions = given.values(u"--condition");
+        o.filterSet = given.value(u"--filter-set");
+        o.save = given.value(u"--save");
+        o.db = given.value(u"--db");
+        o.noHistory = given.has(u"--no-history");
+        o.format = given.value(u"--format");
+        error = choicesError(o, given);
     }
-    if (!o.db.isNull() && o.db.isEmpty()) {
-        printError(QStringLiteral("--db needs a file name"));
-        return false;
-    }
-    if (o.site.isNull()) {
-        printError(QStringLiteral("--site is missing"));
-        return false;
-    }
-    if (o.list.isNull()) {
-        printError(QStringLiteral("--list is missing"));
-        return false;
-    }
-    // The ways of naming the category, in the order the command line gives them.
-    QStringList ways;
-    for (const QString &name : seen)
-        if (name == u"--category" || name == u"--all" || name == u"--link")
-            ways << name;
-    if (ways.isEmpty()) {
-        printError(QStringLiteral("one of --category, --all and --link is needed"));
-        return false;
-    }
-    if (ways.size() > 1) {
-        printError(QStringLiteral("%1 and %2 exclude each other").arg(ways[0], ways[1]));
-        return false;
-    }
-    if (!o.sub.isNull() && o.category.isNull()) {
-        printError(QStringLiteral("--sub needs --category"));
+    if (!error.isEmpty()) {
+        printError(error);
         return false;
     }
     if (!o.format.isNull() && !isOutputFormat(o.format)) {
@@ -293,17 +308,7 @@ QString runSynopsis()
 
 QString runOptionsHelp()
 {
-    QString out;
-    for (const RunOption &o : kRunOptions) {
-        QString left = QString::fromUtf16(o.name);
-        if (*o.valueName)
-            left += u' ' + QString::fromUtf16(o.valueName);
-        // A long option line puts its help on the next line, under the others.
-        if (left.size() >= 20)
-            left += u'\n' + QString(22, u' ');
-        out += QStringLiteral("  ") + left.leftJustified(20) + QString::fromUtf16(o.help) + u'\n';
-    }
-    return out;
+    return cliOptionsHelp(kRunOptions);
 }
 
 int runRunCommand(const QStringList &args)
@@ -333,7 +338,7 @@ int runRunCommand(const QStringList &args)
         if (const QString error = saveTargetError(o.save); !error.isEmpty())
             return refuse(error);
     }
-    if (!o.userAgent.isNull() && !isUsableUserAgent(o.userAgent))
+    if (!o.userAgent.isNull() && !Settings::isValid(Settings::Key::UserAgent, o.userAgent))
         return refuse(QStringLiteral("--user-agent needs one line of printable text"));
     if (choices.siteIndex < 0)
         return refuse(withSuggestions(QStringLiteral("unknown site \"%1\"").arg(o.site),

@@ -3,9 +3,9 @@
 #include "GridChangeWatcher.h"
 #include "Pictures.h"
 #include "GridView.h"
-#include "IniFile.h"
 #include "ProgramValues.h"
 #include "RecoveryJournal.h"
+#include "Settings.h"
 #include "SystemInfo.h"
 #include "fetch.h"
 #include "GridHeader.h"
@@ -22,7 +22,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTime>
@@ -125,27 +124,11 @@ TMainForm::TMainForm(const QString &executablePath, QWidget *parent, const QStri
 void TMainForm::FormCreate()
 {
     abort = 0;
-    const QFileInfo exe(m_executablePath);
-    CurDir = QDir::toNativeSeparators(exe.absolutePath());
-    if (!CurDir.endsWith(QDir::separator()))
-        CurDir += QDir::separator();
-    const QString name = exe.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString iniName = (dot > 0 ? name.first(dot) : name) + QStringLiteral(".ini");
-    SoftIniFile = CurDir + iniName;
-    WorkingDir = CurDir;
-    // Installed in a folder the user cannot write (/usr/bin and the like), the settings go to
-    // the user's configuration folder and files start in the home folder. A settings file
-    // already beside the executable is used wherever it is.
-    if (!QFileInfo::exists(SoftIniFile) && !QFileInfo(exe.absolutePath()).isWritable()) {
-        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                               + QStringLiteral("/tallyglass");
-        QDir().mkpath(config);
-        SoftIniFile = QDir::toNativeSeparators(config + u'/' + iniName);
-        WorkingDir = QDir::toNativeSeparators(QDir::homePath());
-        if (!WorkingDir.endsWith(QDir::separator()))
-            WorkingDir += QDir::separator();
-    }
+    const Settings::Location where = Settings::locate(m_executablePath);
+    CurDir = where.programFolder;
+    SoftIniFile = where.file;
+    WorkingDir = where.workingDir;
+    m_settings = Settings(where.file, where.workingDir);
     SOFTVERSION = GetSoftwareVersion(m_executablePath, QStringLiteral("%d.%d.%d.%d"));
     setWindowTitle(QStringLiteral("Tallyglass - v") + SOFTVERSION);
     setMakerAddresses(m_makerHost);
@@ -156,18 +139,12 @@ void TMainForm::FormCreate()
     const double dayFraction = QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
     tuid = makeTuid(dayFraction, QLocale::system().decimalPoint().front());
     SetDataGrid(QStringLiteral("FULL"));
-    const IniFile ini(SoftIniFile);
-    if (ini.exists()) {
-        WorkingDir = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"), WorkingDir);
-        // For users whose storefront refuses the built-in identity; a value that is not one
-        // line of printable text could add headers to every request, and is not used.
-        const QString agent = ini.readString(QStringLiteral("SETTINGS"), QStringLiteral("UserAgent"), QString());
-        m_userAgent = isUsableUserAgent(agent) ? agent.trimmed() : QString();
-    }
+    m_settings.load();
+    WorkingDir = m_settings.workingDir;
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
-    readHistorySetting();
+    RecordHistoryMI->setChecked(m_settings.recordHistory);
     restoreChoices();
 }
 
@@ -195,9 +172,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore(); // stay open so that the table can be saved
         return;
     }
-    QString error =
-        IniFile(SoftIniFile).writeString(QStringLiteral("SETTINGS"), QStringLiteral("WorkingDir"),
-                                         WorkingDir);
+    m_settings.workingDir = WorkingDir;
+    QString error = m_settings.save(Settings::Key::WorkingDir);
     if (error.isEmpty())
         error = rememberChoices();
     // A settings file that cannot be written must not keep the user from closing; nobody is

@@ -9,6 +9,7 @@
 #include "FilterFrm.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
+#include "Settings.h"
 #include "StringGrid.h"
 #include "WindowHost.h"
 
@@ -125,7 +126,7 @@ public:
     void ClearCatsBtnClick();
     // The storefront, list, categories and Step 2 page kept in the settings file: written on
     // closing (the error text, empty when written), chosen again at the next start.
-    QString rememberChoices() const;
+    QString rememberChoices();
     void restoreChoices();
 
     // Filters: the quick filter menus on the number columns' headers, the filter editor and the
@@ -211,7 +212,6 @@ private:
     void forgetSortOrder();
     void buildRowCommands();
     void buildHistoryCommands();
-    void readHistorySetting();
     HistoryService &historyService();
     void openChanges(const QString &category, const QString &productId);
     void historyFailed(const QString &message);
@@ -309,7 +309,7 @@ private:
     bool m_activatedOnce = false;
     bool m_running = false;
     RunOutcome m_lastRun;
-    QString m_userAgent;
+    Settings m_settings; // WorkingDir lives in the program-wide value while the window is open
 };
 
 } // namespace tallyglass

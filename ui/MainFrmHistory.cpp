@@ -8,7 +8,6 @@
 #include "GridView.h"
 #include "HistoryService.h"
 #include "HistoryStore.h"
-#include "IniFile.h"
 #include "Pictures.h"
 #include "ProgramValues.h"
 #include "RibbonBar.h"
@@ -20,13 +19,6 @@
 #include <QToolButton>
 
 namespace tallyglass {
-
-namespace {
-
-const QString settingsSection = QStringLiteral("SETTINGS");
-const QString historyKey = QStringLiteral("History");
-
-} // namespace
 
 void TMainForm::buildHistoryCommands()
 {
@@ -58,19 +50,10 @@ void TMainForm::buildHistoryCommands()
     // The tick follows the settings file, which FormCreate reads once it knows where it is.
 }
 
-void TMainForm::readHistorySetting()
-{
-    const IniFile ini(SoftIniFile);
-    RecordHistoryMI->setChecked(ini.readString(settingsSection, historyKey, QStringLiteral("1"))
-                                != u"0");
-}
-
 void TMainForm::RecordHistoryMIClick()
 {
-    const QString error = IniFile(SoftIniFile)
-                              .writeString(settingsSection, historyKey,
-                                           RecordHistoryMI->isChecked() ? QStringLiteral("1")
-                                                                        : QStringLiteral("0"));
+    m_settings.recordHistory = RecordHistoryMI->isChecked();
+    const QString error = m_settings.save(Settings::Key::History);
     if (!error.isEmpty())
         m_host.showWarning(error);
 }

@@ -6,7 +6,6 @@
 #include "CategoryItem.h"
 #include "Extractor.h"
 #include "HistoryService.h"
-#include "IniFile.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
 
@@ -67,7 +66,7 @@ PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
     PageReadOptions options;
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = m_userAgent.toUtf8();
+    options.fetch.userAgent = m_settings.userAgent.toUtf8();
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);
@@ -89,15 +88,6 @@ void TMainForm::setRunning(bool running)
 
 namespace {
 
-// The choices of the selection band kept in the settings file between sessions, by the texts
-// they show, so that a storefront or caption that is gone is simply not found again.
-const QString choicesSection = QStringLiteral("SETTINGS");
-const QString siteKey = QStringLiteral("LastSite");
-const QString listKey = QStringLiteral("LastList");
-const QString categoryKey = QStringLiteral("LastCategory");
-const QString subCategoryKey = QStringLiteral("LastSubCategory");
-const QString step2PageKey = QStringLiteral("LastStep2Page");
-
 // Chooses the entry showing `text`; false, leaving the list as it is, when there is none.
 bool chooseShown(QComboBox *combo, const QString &text)
 {
@@ -110,23 +100,28 @@ bool chooseShown(QComboBox *combo, const QString &text)
 
 } // namespace
 
-QString TMainForm::rememberChoices() const
+QString TMainForm::rememberChoices()
 {
-    const IniFile ini(SoftIniFile);
-    const std::pair<const QString &, QString> values[] = {
-        {siteKey, AmazonSiteCB->currentText()},
-        {listKey, AmazonSourceCB->currentText()},
-        {categoryKey, CategoriesCB->currentText()},
-        {subCategoryKey, SubCategoriesCB->currentText()},
-        {step2PageKey, QString::number(Step2PageControl->currentIndex())},
+    const std::pair<Settings::Key, QString> values[] = {
+        {Settings::Key::LastSite, AmazonSiteCB->currentText()},
+        {Settings::Key::LastList, AmazonSourceCB->currentText()},
+        {Settings::Key::LastCategory, CategoriesCB->currentText()},
+        {Settings::Key::LastSubCategory, SubCategoriesCB->currentText()},
+        {Settings::Key::LastStep2Page, QString::number(Step2PageControl->currentIndex())},
     };
-    for (const auto &[key, value] : values) {
-        // Nothing is written while a choice is what the file says already, or what a start
-        // without it gives (nothing chosen, the first page).
-        const QString unset = &key == &step2PageKey ? QStringLiteral("0") : QString();
-        if (value == ini.readString(choicesSection, key, unset))
+    QString *const fields[] = {&m_settings.lastSite, &m_settings.lastList, &m_settings.lastCategory,
+                               &m_settings.lastSubCategory, nullptr};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const auto &[key, value] = values[i];
+        // Nothing is written while a choice is what the file says already (nothing chosen and
+        // the first page, when it says nothing).
+        if (fields[i] ? *fields[i] == value : m_settings.lastStep2Page == value.toInt())
             continue;
-        if (const QString error = ini.writeString(choicesSection, key, value); !error.isEmpty())
+        if (fields[i])
+            *fields[i] = value;
+        else
+            m_settings.lastStep2Page = value.toInt();
+        if (const QString error = m_settings.save(key); !error.isEmpty())
             return error;
     }
     return {};
@@ -134,19 +129,14 @@ QString TMainForm::rememberChoices() const
 
 void TMainForm::restoreChoices()
 {
-    const IniFile ini(SoftIniFile);
-    if (!ini.exists())
-        return;
     // Each choice fills the next list through the selection chain; the chain stops where a
     // saved text is no longer offered.
-    if (chooseShown(AmazonSiteCB, ini.readString(choicesSection, siteKey, QString()))
-        && chooseShown(AmazonSourceCB, ini.readString(choicesSection, listKey, QString()))
-        && chooseShown(CategoriesCB, ini.readString(choicesSection, categoryKey, QString())))
-        chooseShown(SubCategoriesCB, ini.readString(choicesSection, subCategoryKey, QString()));
-    bool ok = false;
-    const int page = ini.readString(choicesSection, step2PageKey, QString()).toInt(&ok);
-    if (ok && page >= 0 && page < Step2PageControl->count())
-        Step2PageControl->setCurrentIndex(page);
+    if (chooseShown(AmazonSiteCB, m_settings.lastSite)
+        && chooseShown(AmazonSourceCB, m_settings.lastList)
+        && chooseShown(CategoriesCB, m_settings.lastCategory))
+        chooseShown(SubCategoriesCB, m_settings.lastSubCategory);
+    if (m_settings.lastStep2Page >= 0 && m_settings.lastStep2Page < Step2PageControl->count())
+        Step2PageControl->setCurrentIndex(m_settings.lastStep2Page);
 }
 
 void TMainForm::AmazonSiteCBChange()
