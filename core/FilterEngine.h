@@ -183,6 +183,7 @@ public:
 
     // The user's decimal separator, accepted beside the point when numbers are read.
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+    QChar decimalSeparator() const { return m_decimalSeparator; }
     // Called after every SetFilters and ClearAllFilters.
     void setAppliedHandler(std::function<void()> handler) { m_applied = std::move(handler); }
 

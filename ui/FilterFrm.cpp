@@ -16,10 +16,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tallyglass {
 
@@ -137,10 +140,14 @@ public:
             const QString chosen = combo->currentText();
             const bool changed = chosen != index.data(Qt::EditRole).toString();
             model->setData(index, chosen, Qt::EditRole);
-            if (changed)
+            // A column chosen again empties its compare type all the same.
+            if (changed || index.column() == filtercol::Column)
                 m_form->FilterGridComboChange(index.column(), index.row() + 1, chosen);
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-            model->setData(index, edit->text(), Qt::EditRole);
+            // Pasted text passes no key check; it is checked here and refused whole.
+            const bool accepted = index.column() != filtercol::Value
+                                  || m_form->valueIsAcceptable(index.row() + 1, edit->text());
+            model->setData(index, accepted ? edit->text() : QString(), Qt::EditRole);
         }
     }
 
@@ -460,6 +467,27 @@ void TFilterForm::FilterGridComboChange(int ACol, int ARow, const QString & /*en
 void TFilterForm::FilterGridKeyPress(QChar key)
 {
     PressedKey = key;
+}
+
+bool TFilterForm::valueIsAcceptable(int ARow, const QString &value)
+{
+    if (value.isEmpty())
+        return true;
+    QString warning;
+    const QString name = m_filterGrid.cell(filtercol::Column, ARow);
+    double number = 0;
+    if (std::any_of(value.begin(), value.end(),
+                    [](QChar c) { return filterValueRefusedCharacters().contains(c); }))
+        warning = QStringLiteral("Invalid Character");
+    else if (!name.isEmpty() && !isTextFilterColumn(name)
+             && !readFilterNumber(value, m_engine.decimalSeparator(), number))
+        warning = QStringLiteral("Invalid number, please enter numbers only");
+    if (warning.isEmpty())
+        return true;
+    // Told after the commit is over: a message box in the middle of it would run the event
+    // loop under an editor that is being closed.
+    QTimer::singleShot(0, this, [this, warning] { m_host.showWarning(warning); });
+    return false;
 }
 
 void TFilterForm::setValueEditor(QLineEdit *editor)

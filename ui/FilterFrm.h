@@ -62,6 +62,9 @@ public:
     // Key checks of the value column: the typed character, then the check on release.
     void FilterGridKeyPress(QChar key);
     void FilterGridKeyUp();
+    // The check of a value as it is committed, which pasted text meets too: false, with the
+    // keys' warning shown once the editor has closed, for a value they would have refused.
+    bool valueIsAcceptable(int ARow, const QString &value);
 
     // The list operations, applied to the results grid through the engine.
     void SetFilters() { m_engine.SetFilters(); }

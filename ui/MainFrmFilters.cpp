@@ -109,6 +109,8 @@ void TMainForm::filtersApplied()
             actions[item]->setChecked(checks.isChecked(m, item));
     }
     DataGrid->gridHeader()->setSortHighlight(m_dataGrid.sortHighlight());
+    // The filter-clear button follows every change of the conditions, the quick filters' too.
+    DataClearFiltersBtn->setEnabled(m_dataGrid.filterActive());
 }
 
 } // namespace tallyglass

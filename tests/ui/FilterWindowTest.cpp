@@ -12,7 +12,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -229,6 +231,10 @@ private Q_SLOTS:
             QCOMPARE(offered, filterColumnNames());
             QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than"), &offered));
             QCOMPARE(offered, numberCompareTypes());
+            // The same column chosen again empties the compare type too.
+            QVERIFY(choose(m_list, 1, 0, QStringLiteral("Rating")));
+            QCOMPARE(list.cell(1, 1), QString());
+            QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than"), &offered));
             QVERIFY(m_editor->isNumber);
             auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
             QVERIFY(value);
@@ -346,6 +352,69 @@ private Q_SLOTS:
         QCOMPARE(g.rowCount(), 5);
         QVERIFY(!m_form->quickFilterMenu(0)->actions().at(0)->isChecked());
         QCOMPARE(listRows(m_editor->filterGrid()), QStringList{QStringLiteral("||")});
+    }
+
+    // Text pasted into a value passes no key check: it is checked when it is committed, refused
+    // whole with the keys' warning, and a good number pasted stays.
+    void pastedValueIsCheckedWhenCommitted()
+    {
+        fill(m_form->dataGrid());
+        runEditor([&] {
+            StringGrid &list = m_editor->filterGrid();
+            QVERIFY(choose(m_list, 1, 0, QStringLiteral("Rating")));
+            QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than")));
+            const struct
+            {
+                const char *pasted;
+                const char *kept;
+                const char *warning;
+            } cases[] = {
+                {"4.2abc", "", "warning: Invalid number, please enter numbers only"},
+                {"4;2", "", "warning: Invalid Character"},
+                {"4.2", "4.2", nullptr},
+            };
+            for (const auto &c : cases) {
+                m_messages.clear();
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+                auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
+                QVERIFY(value);
+                value->clear();
+                QTest::keyClick(value, Qt::Key_V, Qt::ControlModifier);
+                QVERIFY2(value->text() == QString::fromLatin1(c.pasted), c.pasted);
+                QTest::keyClick(value, Qt::Key_Return);
+                QTRY_COMPARE(list.cell(2, 1), QString::fromLatin1(c.kept));
+                if (c.warning)
+                    QTRY_COMPARE(m_messages, QStringList{QString::fromLatin1(c.warning)});
+                else
+                    QVERIFY(m_messages.isEmpty());
+                m_list->setCurrentIndex(m_list->model()->index(0, 0));
+            }
+            clickButton("CancelBtn");
+        });
+    }
+
+    // After the editor was left with Cancel, a quick filter that hides rows turns the
+    // filter-clear button on at once, and unticking it turns the button off.
+    void clearButtonFollowsQuickFiltersAfterCancel()
+    {
+        StringGrid &g = m_form->dataGrid();
+        fill(g);
+        auto *clearFilters = m_form->findChild<QPushButton *>(QStringLiteral("DataClearFiltersBtn"));
+        runEditor([&] {
+            StringGrid &list = m_editor->filterGrid();
+            list.setCell(0, 1, QStringLiteral("Rank"));
+            list.setCell(1, 1, QStringLiteral("Less than"));
+            list.setCell(2, 1, QStringLiteral("10"));
+            clickButton("CancelBtn");
+        });
+        QVERIFY(!clearFilters->isEnabled());
+        QAction *lessThan10 = m_form->quickFilterMenu(0)->actions().at(0);
+        lessThan10->trigger();
+        QVERIFY(g.rowCount() < 5);
+        QVERIFY(clearFilters->isEnabled());
+        lessThan10->trigger();
+        QVERIFY(!lessThan10->isChecked());
+        QCOMPARE(clearFilters->isEnabled(), g.filterActive());
     }
 
     void filterSetFilesSaveAndOpen()
