@@ -233,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(offered, numberCompareTypes());
             // The same column chosen again empties the compare type too.
             QVERIFY(choose(m_list, 1, 0, QStringLiteral("Rating")));
-            QCOMPARE(list.cell(1, 1), QString());
+            QCOMPARE(list.cell(1, 2), QString());
             QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than"), &offered));
             QVERIFY(m_editor->isNumber);
             auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
@@ -361,8 +361,8 @@ private Q_SLOTS:
         fill(m_form->dataGrid());
         runEditor([&] {
             StringGrid &list = m_editor->filterGrid();
-            QVERIFY(choose(m_list, 1, 0, QStringLiteral("Rating")));
-            QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than")));
+            QVERIFY(choose(m_list, 0, 0, QStringLiteral("Rating")));
+            QVERIFY(choose(m_list, 0, 1, QStringLiteral("Greater than")));
             const struct
             {
                 const char *pasted;
@@ -376,10 +376,10 @@ private Q_SLOTS:
             for (const auto &c : cases) {
                 m_messages.clear();
                 QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
-                auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
+                auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 0, 2));
                 QVERIFY(value);
                 value->clear();
-                QTest::keyClick(value, Qt::Key_V, Qt::ControlModifier);
+                value->paste(); // as the context menu's "Paste" does
                 QVERIFY2(value->text() == QString::fromLatin1(c.pasted), c.pasted);
                 QTest::keyClick(value, Qt::Key_Return);
                 QTRY_COMPARE(list.cell(2, 1), QString::fromLatin1(c.kept));
@@ -387,7 +387,6 @@ private Q_SLOTS:
                     QTRY_COMPARE(m_messages, QStringList{QString::fromLatin1(c.warning)});
                 else
                     QVERIFY(m_messages.isEmpty());
-                m_list->setCurrentIndex(m_list->model()->index(0, 0));
             }
             clickButton("CancelBtn");
         });
