@@ -47,8 +47,9 @@ inline tallyglass::RunChoices allBestSellers()
     tallyglass::RunChoices choices;
     choices.siteIndex = 0;
     choices.sourceIndex = 0;
-    choices.categoryItems = mains.items();
-    choices.allCategories = true;
+    choices.mode = tallyglass::RunMode::AllCategories;
+    for (const QString &item : mains.items())
+        choices.categories.push_back(tallyglass::runCategory(item));
     return choices;
 }
 

@@ -71,7 +71,7 @@ Seconds timedRun(const RunChoices &choices, HeadlessHost &host, HistoryService *
 void BM_RunRecording(benchmark::State &state)
 {
     const RunChoices choices = allBestSellers();
-    const int pages = 5 * int(choices.categoryItems.size());
+    const int pages = 5 * int(choices.categories.size());
     const BenchStorefront storefront;
 
     QTemporaryDir dir;

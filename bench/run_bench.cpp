@@ -33,7 +33,7 @@ namespace {
 void BM_AllCategoriesRun(benchmark::State &state)
 {
     const RunChoices choices = allBestSellers();
-    const int pages = 5 * int(choices.categoryItems.size());
+    const int pages = 5 * int(choices.categories.size());
 
     const BenchStorefront store;
 

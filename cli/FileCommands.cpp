@@ -121,10 +121,10 @@ int runOpenCommand(const QStringList &args)
 
     StringGrid grid;
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
-    RecordResult result = loadRecordFile(file, grid);
+    RecordResult result = readProjectFile(file, grid);
     StringGrid scratch;
     for (qsizetype i = 0; result.ok() && i < appends.size(); ++i)
-        result = appendRecordFile(appends[i], grid, scratch);
+        result = appendProjectFile(appends[i], grid, scratch);
     if (!result.ok()) {
         printError(result.error);
         return kExitRefused;

@@ -349,15 +349,14 @@ int runRunCommand(const QStringList &args)
         return refuse(withSuggestions(QStringLiteral("no list \"%1\" on %2").arg(o.list, o.site),
                                       captionsOf(sources), o.list, QStringLiteral("the lists are")));
     chain.sourceChanged(choices.siteIndex, choices.sourceIndex);
-    for (int i = 0; i < categories.count(); ++i)
-        choices.categoryItems << categories.item(i);
     if (!o.category.isNull()) {
-        choices.categoryIndex = findCaption(categories, o.category);
-        if (choices.categoryIndex < 0)
+        const int main = findCaption(categories, o.category);
+        if (main < 0)
             return refuse(withSuggestions(
                 QStringLiteral("no category \"%1\" in %2 on %3").arg(o.category, o.list, o.site),
                 captionsOf(categories), o.category, QStringLiteral("the categories are")));
-        chain.categoryChanged(choices.siteIndex, choices.categoryIndex);
+        QString item = categories.item(main);
+        chain.categoryChanged(choices.siteIndex, main);
         if (!o.sub.isNull()) {
             const int sub = findCaption(subCategories, o.sub);
             if (sub < 0)
@@ -367,14 +366,18 @@ int runRunCommand(const QStringList &args)
                               .arg(o.sub, o.category)
                         : QStringLiteral("no sub-category \"%1\" in %2").arg(o.sub, o.category),
                     captionsOf(subCategories), o.sub, QStringLiteral("the sub-categories are")));
-            choices.subCategoryItem = subCategories.item(sub);
+            item = subCategories.item(sub);
         }
+        choices.categories.push_back(runCategory(item));
+    } else if (o.all) {
+        choices.mode = RunMode::AllCategories;
+        for (int i = 0; i < categories.count(); ++i)
+            choices.categories.push_back(runCategory(categories.item(i)));
+    } else {
+        choices.mode = RunMode::ManualLink;
+        choices.link = o.link;
     }
-    choices.allCategories = o.all;
-    if (!o.link.isNull()) {
-        choices.step2Page = 1;
-        choices.linkText = o.link;
-    }
+    choices.userAgent = o.userAgent.trimmed();
 
     tuid = makeTuid(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0,
                     QLocale::system().decimalPoint().front());
@@ -388,7 +391,7 @@ int runRunCommand(const QStringList &args)
     PageReadOptions options;
     options.domain = o.site;
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = o.userAgent.trimmed().toUtf8();
+    options.fetch.userAgent = choices.userAgent.toUtf8();
     CliRunRecorder history(o.noHistory, o.db, o.site, o.list, choices.siteIndex,
                            [&host](const QString &message) { host.showWarning(message); });
     QString linkCategory; // the name a manual link's pages gave

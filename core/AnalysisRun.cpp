@@ -99,12 +99,6 @@ private:
     int m_told = -1;
 };
 
-struct Target
-{
-    QString link;
-    QString category;
-};
-
 QString processingText(int page, int of)
 {
     return QStringLiteral("Processing page %1 of %2").arg(page).arg(of);
@@ -114,9 +108,9 @@ QString processingText(int page, int of)
 
 QString manualLink(const RunChoices &choices)
 {
-    if (choices.step2Page == 0)
+    if (choices.mode != RunMode::ManualLink)
         return {};
-    return trimBlanks(choices.linkText).toString();
+    return trimBlanks(choices.link).toString();
 }
 
 QString validateRun(const RunChoices &choices)
@@ -125,8 +119,8 @@ QString validateRun(const RunChoices &choices)
         return QStringLiteral("You must select an Amazon site to analyze.");
     if (choices.sourceIndex < 0)
         return QStringLiteral("You must select an Amazon data source.");
-    if (choices.step2Page == 0) {
-        if (choices.categoryIndex < 0 && !choices.allCategories)
+    if (choices.mode != RunMode::ManualLink) {
+        if (choices.mode == RunMode::SingleCategory && choices.categories.empty())
             return QStringLiteral("You must select a category or select the \"Search all "
                                   "Categories\" checkbox.");
         return {};
@@ -138,15 +132,6 @@ QString validateRun(const RunChoices &choices)
         return QStringLiteral("The category link does not appear to be in the correct format, "
                               "make sure your link is correct.");
     return {};
-}
-
-RunMode runMode(const RunChoices &choices)
-{
-    if (!manualLink(choices).isEmpty())
-        return RunMode::ManualLink;
-    if (choices.allCategories)
-        return RunMode::AllCategories;
-    return RunMode::SingleCategory;
 }
 
 QString composePageUrl(const QString &link, int siteIndex, int page)
@@ -233,19 +218,10 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         // The window gets its turn once on entry; no fixed pause is needed for that.
         host.processEvents();
 
-        const RunMode mode = runMode(choices);
-        std::vector<Target> targets;
-        if (mode == RunMode::AllCategories) {
-            for (const QString &item : choices.categoryItems)
-                targets.push_back({CategoryItemLink(item), CategoryItemCaption(item)});
-        } else if (mode == RunMode::ManualLink) {
-            targets.push_back({manualLink(choices), QString()});
-        } else {
-            const QString item = !choices.subCategoryItem.isEmpty()
-                                     ? choices.subCategoryItem
-                                     : choices.categoryItems.value(choices.categoryIndex);
-            targets.push_back({CategoryItemLink(item), CategoryItemCaption(item)});
-        }
+        const RunMode mode = choices.mode;
+        const std::vector<RunCategory> targets =
+            mode == RunMode::ManualLink ? std::vector<RunCategory>{{QString(), manualLink(choices)}}
+                                        : choices.categories;
 
         // One count runs over the pages of every category: "Processing page 7 of 50".
         const int total = pagesPerCategory * int(targets.size());
@@ -260,7 +236,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         // could not be made), not by the user.
         bool stoppedByPage = false;
         QString derivedCaption; // a pasted link's caption, as the pages give it
-        for (const Target &target : targets) {
+        for (const RunCategory &target : targets) {
             if (abort == 1)
                 break;
             SeenProducts seen;
@@ -270,11 +246,11 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 host.setStatusText(processingText(counter, total));
                 PageRequest request;
                 request.url = composePageUrl(target.link, choices.siteIndex, page);
-                request.category = target.category;
+                request.category = target.caption;
                 request.page = page;
                 request.seen = &seen;
                 auto nameNow = [&] {
-                    const QString name = target.category.isEmpty() ? derivedCaption : target.category;
+                    const QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
                     return name.isEmpty() ? target.link : name;
                 };
                 const PageOutcome read = [&] {
@@ -282,7 +258,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                     return readPage(request);
                 }();
 
-                if (target.category.isEmpty() && !read.category.isEmpty())
+                if (target.caption.isEmpty() && !read.category.isEmpty())
                     derivedCaption = read.category;
                 const QString name = nameNow();
 

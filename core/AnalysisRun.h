@@ -6,6 +6,7 @@
 // At its end it says what happened, in its final status text, in messages to the user about
 // pages that failed, a robot check or a run without products, and in the outcome it returns.
 
+#include "CategoryItem.h"
 #include "Host.h"
 #include "PageOutcome.h"
 
@@ -17,20 +18,26 @@
 
 namespace tallyglass {
 
-// What the run reads off the window (or the command line).
-struct RunChoices
-{
-    int siteIndex = -1;          // storefront: 0 US, 1 UK, -1 none
-    int sourceIndex = -1;        // the chosen list, -1 none
-    int step2Page = 0;           // 0 "Quick Select", anything else "Manual Select"
-    QStringList categoryItems;   // every entry of the main-category selector
-    int categoryIndex = -1;      // selected main category, -1 none
-    QString subCategoryItem;     // the selected sub-category entry; empty with none selected
-    bool allCategories = false;  // "Search all main categories"
-    QString linkText;            // the category link field
+// Which categories a run reads.
+enum class RunMode {
+    ManualLink,     // the category page at `RunChoices::link`
+    AllCategories,  // every main category of the list, all in `RunChoices::categories`
+    SingleCategory, // the chosen categories in `RunChoices::categories`; none chosen is refused
 };
 
-enum class RunMode { ManualLink, AllCategories, SingleCategory };
+// What to run and how, as the window and the command line name it: the storefront, the list,
+// the categories and the options of the page fetches. Whichever front builds it, the run reads
+// nothing else.
+struct RunChoices
+{
+    int siteIndex = -1;   // storefront: 0 US, 1 UK, -1 none
+    int sourceIndex = -1; // the chosen list, -1 none
+    RunMode mode = RunMode::SingleCategory;
+    std::vector<RunCategory> categories; // in the order they are read
+    QString link;                        // with ManualLink: the link as typed
+    // The identity of the first attempt of every page fetch; empty: the built-in one.
+    QString userAgent;
+};
 
 // Reads one list page: fetches the request's address and appends its products under its
 // category (empty: derive the caption from the page), skipping those already in `seen`.
@@ -86,11 +93,8 @@ QString noProductsOnPageText(int page);
 // The message of the first check that fails, or an empty text when the run may start.
 QString validateRun(const RunChoices &choices);
 
-// The link typed on the manual page as the run uses it: trimmed, and only while that page is
-// the active one.
+// The link of a ManualLink run as the run uses it: trimmed; empty for any other mode.
 QString manualLink(const RunChoices &choices);
-
-RunMode runMode(const RunChoices &choices);
 
 // The address of page `page` of a category link: "&pg=" on the US storefront, "?pg=" on any
 // other, then the number. The link is used as it is.

@@ -6,6 +6,7 @@
 
 #include "ListReaders.h"
 
+#include "HtmlTokenizer.h"
 #include "ProgramValues.h"
 #include "header.h"
 
@@ -16,7 +17,9 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace tallyglass {
 
@@ -63,52 +66,11 @@ int rankFromJson(const QJsonValue &v)
     return 0;
 }
 
-// An attribute's value in the tag as written and in its lower-cased copy (same positions).
-struct AttributeValue
+// The path segment after `marker` ("/dp/", any letter case) in a link, if it reads as a
+// product ID.
+QString idAfter(QStringView href, QStringView marker)
 {
-    QStringView text;
-    QStringView lower;
-};
-
-// The value of the attribute `name` (lower case) in a start tag's text, or null texts.
-AttributeValue attribute(QStringView tag, QStringView tagLower, QStringView name)
-{
-    const auto value = [&](qsizetype start, qsizetype length) {
-        return AttributeValue{tag.sliced(start, length), tagLower.sliced(start, length)};
-    };
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = tagLower.indexOf(name, from);
-        if (at < 0)
-            return {};
-        from = at + 1;
-        if (at == 0 || tagLower[at - 1].unicode() > u' ')
-            continue; // part of another name
-        qsizetype i = at + name.size();
-        while (i < tag.size() && tag[i].unicode() <= u' ')
-            ++i;
-        if (i >= tag.size() || tag[i] != u'=')
-            continue;
-        ++i;
-        while (i < tag.size() && tag[i].unicode() <= u' ')
-            ++i;
-        if (i >= tag.size())
-            return {QStringView(u""), QStringView(u"")};
-        if (tag[i] == u'"' || tag[i] == u'\'') {
-            const qsizetype end = tag.indexOf(tag[i], i + 1);
-            return value(i + 1, (end < 0 ? tag.size() : end) - i - 1);
-        }
-        qsizetype end = i;
-        while (end < tag.size() && tag[end].unicode() > u' ' && tag[end] != u'>')
-            ++end;
-        return value(i, end - i);
-    }
-}
-
-// The path segment after `marker` ("/dp/") in a link, if it reads as a product ID.
-QString idAfter(QStringView href, QStringView hrefLower, QStringView marker)
-{
-    const qsizetype at = hrefLower.indexOf(marker);
+    const qsizetype at = href.indexOf(marker, 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
     QStringView rest = href.sliced(at + marker.size());
@@ -127,13 +89,14 @@ struct RankedId
     QString id;
 };
 
-// The ranks of one JSON list, in rank order. An entry without a product ID or a rank from 1 up
-// is skipped, and so is a rank that an earlier entry had.
-std::vector<RankedId> parseRankedList(QStringView value)
+// The ranks of one JSON list (the attribute's value, references decoded), in rank order. An
+// entry without a product ID or a rank from 1 up is skipped, and so is a rank that an earlier
+// entry had.
+std::vector<RankedId> parseRankedList(const QString &json)
 {
     std::vector<RankedId> out;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(decodeCharacterReferences(value).toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return out;
     QSet<int> ranks;
@@ -153,38 +116,6 @@ std::vector<RankedId> parseRankedList(QStringView value)
     return out;
 }
 
-// The first list attribute on the page that gives at least one rank.
-std::vector<RankedId> rankedList(const ListText &page)
-{
-    static const QString marker = QStringLiteral("data-client-recs-list");
-    const QStringView code = page.code;
-    const QStringView lower = page.lower;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = lower.indexOf(marker, from);
-        if (at < 0)
-            return {};
-        qsizetype i = at + marker.size();
-        from = i;
-        while (i < code.size() && code[i].unicode() <= u' ')
-            ++i;
-        if (i >= code.size() || code[i] != u'=')
-            continue;
-        ++i;
-        while (i < code.size() && code[i].unicode() <= u' ')
-            ++i;
-        if (i >= code.size() || (code[i] != u'"' && code[i] != u'\''))
-            continue;
-        const qsizetype end = code.indexOf(code[i], i + 1);
-        if (end < 0)
-            return {}; // the value runs to the end of the page: cut off
-        from = end + 1;
-        std::vector<RankedId> list = parseRankedList(code.sliced(i + 1, end - i - 1));
-        if (!list.empty())
-            return list;
-    }
-}
-
 // ---- Cards ----
 
 struct Card
@@ -197,15 +128,6 @@ struct Card
     QString reviews; // "132223"
     QString price;   // the first price: "59.99"
 };
-
-bool isVoidElement(QStringView name)
-{
-    static const char16_t *const names[] = {u"area", u"base", u"br", u"col", u"embed", u"hr",
-                                            u"img", u"input", u"link", u"meta", u"source",
-                                            u"track", u"wbr"};
-    return std::any_of(std::begin(names), std::end(names),
-                       [&](const char16_t *n) { return name == QStringView(n); });
-}
 
 bool isDigit(QChar c)
 {
@@ -261,167 +183,165 @@ QString countIn(QStringView text)
 }
 
 // The rating of a text such as "4.6 out of 5 stars".
-QString ratingIn(QStringView text, QStringView lower)
+QString ratingIn(QStringView text)
 {
-    const qsizetype out = lower.indexOf(u"out of");
+    const qsizetype out = text.indexOf(u"out of", 0, Qt::CaseInsensitive);
     if (out <= 0)
         return {};
     return CleanText(text.first(out), u"decimal");
 }
 
-// Reads the card whose start tag ends just before `begin`. The card runs to the end of its
-// element (matching divs) or to `end`, the start of the next card, whichever comes first, so a
-// card without its closing tags never reaches into the next one.
-Card readCard(const ListText &page, qsizetype begin, qsizetype end)
+// Reads one card, token by token, from the token after its start tag: up to the end of its
+// element (matching divs) or to the start of the next card, whichever comes first, so a card
+// without its closing tags never reaches into the next one. Attribute values are read decoded,
+// as HTML means them; text as written, as the rest of the table keeps it.
+class CardReader
 {
-    const QStringView code = QStringView(page.code).first(end);
-    const QStringView lower = QStringView(page.lower).first(end);
-    Card card;
-    int divDepth = 1;
-    int titleDepth = -1;  // inside the title element while >= 0
-    int reviewDepth = -1; // inside a review link while >= 0
-    QString title;
-    qsizetype i = begin;
-    while (i < end && divDepth > 0) {
-        if (code[i] != u'<') {
-            const qsizetype start = i;
-            i = code.indexOf(u'<', start);
-            if (i < 0)
-                i = end;
-            const QStringView raw = code.sliced(start, i - start);
-            const QStringView text = trimBlanks(raw);
-            if (text.isEmpty())
-                continue;
-            if (titleDepth >= 0) {
-                title += raw;
-                continue;
-            }
-            if (reviewDepth >= 0) {
-                const QStringView textLower = trimBlanks(lower.sliced(start, raw.size()));
-                if (card.rating.isEmpty())
-                    card.rating = ratingIn(text, textLower);
-                if (card.reviews.isEmpty())
-                    card.reviews = countIn(text);
-                continue;
-            }
-            if (card.badge.isEmpty() && text.size() > 1 && text[0] == u'#'
-                && rankFromText(text.sliced(1)) > 0) {
-                card.badge = text.sliced(1).toString();
-                continue;
-            }
-            if (card.price.isEmpty())
-                card.price = priceIn(text);
-            continue;
-        }
+public:
+    bool reading() const { return m_divDepth > 0; }
+    void take(const HtmlTokenizer &t);
+    // The card as read so far; call once, when the card has ended.
+    Card finish();
 
-        // A tag, a comment or a stray "<".
-        if (lower.sliced(i).startsWith(u"<!--")) {
-            const qsizetype close = lower.indexOf(u"-->", i + 4);
-            i = close < 0 ? end : close + 3;
-            continue;
-        }
-        const qsizetype close = code.indexOf(u'>', i + 1);
-        if (close < 0)
-            break; // a tag cut off by the end of the card
-        const QStringView tag = code.sliced(i, close + 1 - i);
-        const QStringView tagLower = lower.sliced(i, close + 1 - i);
-        i = close + 1;
-        const bool endTag = tag.size() > 1 && tag[1] == u'/';
-        qsizetype n = endTag ? 2 : 1;
-        const qsizetype nameStart = n;
-        while (n < tag.size() && tagLower[n].isLetterOrNumber())
-            ++n;
-        const QStringView name = tagLower.sliced(nameStart, n - nameStart);
-        if (name.isEmpty())
-            continue; // "<!doctype", "<?…>" or a stray "<"
-        if (endTag) {
-            if (name == u"div")
-                --divDepth;
-            if (titleDepth >= 0 && --titleDepth < 0)
-                card.title = trimBlanks(title).toString();
-            if (reviewDepth >= 0)
-                --reviewDepth;
-            continue;
-        }
-        if (name == u"script" || name == u"style") {
-            // Their text is code, not the card's; skip to the end of the element.
-            const qsizetype closing = lower.indexOf(name == u"script" ? u"</script" : u"</style", i);
-            i = closing < 0 ? end : closing;
-            continue;
-        }
-        const bool opens = !isVoidElement(name) && !tag.endsWith(u"/>");
-        if (name == u"div" && opens)
-            ++divDepth;
-        if (titleDepth >= 0 || reviewDepth >= 0) {
-            if (opens)
-                ++(titleDepth >= 0 ? titleDepth : reviewDepth);
-            continue;
-        }
-        if (name == u"a") {
-            const AttributeValue link = attribute(tag, tagLower, u"href");
-            const QStringView href = link.text;
-            const QStringView hrefLower = link.lower;
-            if (hrefLower.contains(u"/product-reviews/")) {
-                if (card.id.isEmpty())
-                    card.id = idAfter(href, hrefLower, u"/product-reviews/");
-                if (card.rating.isEmpty()) {
-                    const AttributeValue t = attribute(tag, tagLower, u"title");
-                    card.rating = ratingIn(t.text, t.lower);
-                }
-                if (opens)
-                    reviewDepth = 0;
-                continue;
-            }
-            if (card.id.isEmpty())
-                card.id = idAfter(href, hrefLower, u"/dp/");
-        } else if (name == u"img" && card.alt.isEmpty()) {
-            card.alt = trimBlanks(attribute(tag, tagLower, u"alt").text).toString();
-        }
-        if (card.title.isEmpty() && opens && attribute(tag, tagLower, u"class").lower.contains(u"line-clamp")) {
-            titleDepth = 0;
-            title.clear();
-        }
+private:
+    void takeText(QStringView raw);
+    void takeStartTag(const HtmlTokenizer &t);
+
+    Card m_card;
+    int m_divDepth = 1;
+    int m_titleDepth = -1;  // inside the title element while >= 0
+    int m_reviewDepth = -1; // inside a review link while >= 0
+    QString m_title;
+};
+
+void CardReader::take(const HtmlTokenizer &t)
+{
+    switch (t.kind()) {
+    case HtmlTokenizer::Kind::Text:
+        // Script and style hold code, not the card's text.
+        if (!t.isRawText())
+            takeText(t.text());
+        return;
+    case HtmlTokenizer::Kind::EndTag:
+        if (t.isTag(u"div"))
+            --m_divDepth;
+        if (m_titleDepth >= 0 && --m_titleDepth < 0)
+            m_card.title = trimBlanks(m_title).toString();
+        if (m_reviewDepth >= 0)
+            --m_reviewDepth;
+        return;
+    case HtmlTokenizer::Kind::StartTag:
+        takeStartTag(t);
+        return;
+    case HtmlTokenizer::Kind::Comment:
+    case HtmlTokenizer::Kind::End:
+        return;
     }
-    if (titleDepth >= 0 && card.title.isEmpty())
-        card.title = trimBlanks(title).toString(); // the card ended inside its title
-    return card;
 }
 
-// Where each card's start tag ends: the elements with id "gridItemRoot", or, on a page
-// without them, the elements whose id is a product ID of the ranked list.
-std::vector<qsizetype> cardStarts(const ListText &page, const QSet<QString> &listedIds)
+void CardReader::takeText(QStringView raw)
 {
-    const QStringView code = page.code;
-    const QStringView lower = page.lower;
-    std::vector<qsizetype> starts;
-    // The end of the tag holding `at`. Several markers in one tag share that end, and once no
-    // ">" follows, none follows any later marker either: each search starts past the last.
-    qsizetype close = 0;
-    auto addAfterTag = [&](qsizetype at) {
-        if (close < 0 || at < close)
-            return;
-        close = code.indexOf(u'>', at);
-        if (close >= 0)
-            starts.push_back(close + 1);
-    };
-    for (qsizetype at = lower.indexOf(u"id=\"griditemroot\""); at >= 0;
-         at = lower.indexOf(u"id=\"griditemroot\"", at + 1))
-        addAfterTag(at);
-    if (!starts.empty() || listedIds.isEmpty())
-        return starts;
-    close = 0;
-    for (qsizetype at = lower.indexOf(u"id=\""); at >= 0; at = lower.indexOf(u"id=\"", at + 1)) {
-        if (at > 0 && lower[at - 1].unicode() > u' ')
-            continue; // "data-id=", "asin-id=" …
-        const qsizetype valueStart = at + 4;
-        const qsizetype quote = code.indexOf(u'"', valueStart);
-        if (quote < 0)
-            break;
-        if (quote - valueStart <= maxIdLength
-            && listedIds.contains(code.sliced(valueStart, quote - valueStart).toString()))
-            addAfterTag(quote);
+    const QStringView text = trimBlanks(raw);
+    if (text.isEmpty())
+        return;
+    if (m_titleDepth >= 0) {
+        m_title += raw;
+        return;
     }
-    return starts;
+    if (m_reviewDepth >= 0) {
+        if (m_card.rating.isEmpty())
+            m_card.rating = ratingIn(text);
+        if (m_card.reviews.isEmpty())
+            m_card.reviews = countIn(text);
+        return;
+    }
+    if (m_card.badge.isEmpty() && text.size() > 1 && text[0] == u'#' && rankFromText(text.sliced(1)) > 0) {
+        m_card.badge = text.sliced(1).toString();
+        return;
+    }
+    if (m_card.price.isEmpty())
+        m_card.price = priceIn(text);
+}
+
+void CardReader::takeStartTag(const HtmlTokenizer &t)
+{
+    const bool opens = !t.isVoidElement() && !t.selfClosing();
+    if (opens && t.isTag(u"div"))
+        ++m_divDepth;
+    if (m_titleDepth >= 0 || m_reviewDepth >= 0) {
+        if (opens)
+            ++(m_titleDepth >= 0 ? m_titleDepth : m_reviewDepth);
+        return;
+    }
+    if (t.isTag(u"a")) {
+        const QString href = t.attribute(u"href");
+        if (href.contains(u"/product-reviews/", Qt::CaseInsensitive)) {
+            if (m_card.id.isEmpty())
+                m_card.id = idAfter(href, u"/product-reviews/");
+            if (m_card.rating.isEmpty())
+                m_card.rating = ratingIn(t.attribute(u"title"));
+            if (opens)
+                m_reviewDepth = 0;
+            return;
+        }
+        if (m_card.id.isEmpty())
+            m_card.id = idAfter(href, u"/dp/");
+    } else if (t.isTag(u"img") && m_card.alt.isEmpty()) {
+        // Kept as HTML text like the text of the page: "&" as "&amp;" however the page wrote it.
+        m_card.alt = trimBlanks(t.attribute(u"alt")).toString().toHtmlEscaped();
+    }
+    if (m_card.title.isEmpty() && opens && t.attribute(u"class").contains(u"line-clamp", Qt::CaseInsensitive)) {
+        m_titleDepth = 0;
+        m_title.clear();
+    }
+}
+
+Card CardReader::finish()
+{
+    if (m_titleDepth >= 0 && m_card.title.isEmpty())
+        m_card.title = trimBlanks(m_title).toString(); // the card ended inside its title
+    return std::move(m_card);
+}
+
+// The value of a start tag's attribute as HTML means it, compared without copying where the
+// page wrote no character reference.
+bool attributeIs(const HtmlTokenizer &t, QStringView lowerName,
+                 const std::function<bool(QStringView)> &test)
+{
+    const QStringView raw = t.rawAttribute(lowerName);
+    if (raw.isNull())
+        return false;
+    if (!raw.contains(u'&'))
+        return test(raw);
+    return test(decodeCharacterReferences(raw));
+}
+
+// Reads the page's tokens once: the first list attribute that gives at least one rank goes to
+// `ranked` (when given), and each start tag for which `isCardStart` is true begins a card.
+void readPage(QStringView html, const std::function<bool(const HtmlTokenizer &)> &isCardStart,
+              std::vector<Card> &cards, std::vector<RankedId> *ranked)
+{
+    HtmlTokenizer t(html);
+    std::optional<CardReader> reader;
+    while (t.next()) {
+        if (t.kind() == HtmlTokenizer::Kind::StartTag) {
+            if (ranked && ranked->empty()) {
+                const QStringView list = t.rawAttribute(u"data-client-recs-list");
+                if (!list.isNull())
+                    *ranked = parseRankedList(decodeCharacterReferences(list));
+            }
+            if (isCardStart(t)) {
+                if (reader)
+                    cards.push_back(reader->finish());
+                reader.emplace();
+                continue;
+            }
+        }
+        if (reader && reader->reading())
+            reader->take(t);
+    }
+    if (reader)
+        cards.push_back(reader->finish());
 }
 
 ProductFields fieldsOf(const QString &rank, const QString &id, const Card *card)
@@ -454,23 +374,37 @@ ProductFields fieldsOf(const QString &rank, const QString &id, const Card *card)
 
 bool hasCardsMarkers(QStringView lower)
 {
-    return lower.contains(u"data-client-recs-list") || lower.contains(u"id=\"griditemroot\"");
+    // The names alone: the markup around them may be written in any of HTML's ways.
+    return lower.contains(u"data-client-recs-list") || lower.contains(u"griditemroot");
 }
 
 int readCardsList(const ListText &page, const QString &category, const QString &domain,
                   const QString &decimalSeparator, const RowSink &sink)
 {
-    const std::vector<RankedId> ranked = rankedList(page);
-    QSet<QString> listedIds;
-    for (const RankedId &r : ranked)
-        listedIds.insert(r.id);
-
-    const std::vector<qsizetype> starts = cardStarts(page, listedIds);
+    // One pass reads the list and the cards of the elements with id "gridItemRoot"; a page
+    // without them takes a second for the elements whose id is a product ID of the list.
+    std::vector<RankedId> ranked;
     std::vector<Card> cards;
-    cards.reserve(starts.size());
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : page.code.size();
-        cards.push_back(readCard(page, starts[k], end));
+    readPage(
+        page.code,
+        [](const HtmlTokenizer &t) {
+            return attributeIs(t, u"id", [](QStringView id) {
+                return id.compare(u"gridItemRoot", Qt::CaseInsensitive) == 0;
+            });
+        },
+        cards, &ranked);
+    if (cards.empty() && !ranked.empty()) {
+        QSet<QString> listedIds;
+        for (const RankedId &r : ranked)
+            listedIds.insert(r.id);
+        readPage(
+            page.code,
+            [&listedIds](const HtmlTokenizer &t) {
+                return attributeIs(t, u"id", [&listedIds](QStringView id) {
+                    return id.size() <= maxIdLength && listedIds.contains(id.toString());
+                });
+            },
+            cards, nullptr);
     }
     handleWindowEvents();
 

@@ -34,4 +34,9 @@ QString CategoryItemCaption(const QString &item)
     return at < 0 ? item : item.mid(at + marker.size());
 }
 
+RunCategory runCategory(const QString &item)
+{
+    return {CategoryItemCaption(item), CategoryItemLink(item)};
+}
+
 } // namespace tallyglass

@@ -28,4 +28,16 @@ QString CategoryItemLink(const QString &item);
 // is none (a plain entry such as a storefront's domain name).
 QString CategoryItemCaption(const QString &item);
 
+// One category of a run, as the run reads it and the history keeps it: its caption as the
+// selectors show it, and the address of its list's first page. A pasted link has no caption of
+// its own; its pages give one.
+struct RunCategory
+{
+    QString caption;
+    QString link;
+};
+
+// The caption and link of a category item.
+RunCategory runCategory(const QString &item);
+
 } // namespace tallyglass

@@ -116,11 +116,6 @@ QString cleanValue(const QString &raw)
     return v;
 }
 
-bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
-{
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 } // namespace
 
 // ---- One filter entry against one cell ----
@@ -267,26 +262,38 @@ bool filterPasses(QStringView cellText, QStringView condition, QChar decimalSepa
 
 // ---- The condition list ----
 
+namespace {
+
+bool isFilterColumnOfKind(QStringView name, FilterKind kind)
+{
+    for (const ProductColumn &c : productColumns)
+        if (c.filter == kind && name == QStringView(c.header))
+            return true;
+    return false;
+}
+
+} // namespace
+
 const QStringList &filterColumnNames()
 {
-    static const QStringList names{
-        QStringLiteral("Rank"),       QStringLiteral("Category"),   QStringLiteral("Product ID"),
-        QStringLiteral("Title"),      QStringLiteral("Top 100"),    QStringLiteral("List Price"),
-        QStringLiteral("Sale Price"), QStringLiteral("Savings"),    QStringLiteral("Savings %"),
-        QStringLiteral("Comm"),       QStringLiteral("Rating"),     QStringLiteral("Reviews"),
-    };
+    static const QStringList names = [] {
+        QStringList out;
+        for (const ProductColumn &c : productColumns)
+            if (c.filter != FilterKind::None)
+                out << QString::fromUtf16(c.header);
+        return out;
+    }();
     return names;
 }
 
 bool isTextFilterColumn(QStringView name)
 {
-    return isOneOf(name, {u"Category", u"Product ID", u"Title"});
+    return isFilterColumnOfKind(name, FilterKind::Text);
 }
 
 bool isNumberFilterColumn(QStringView name)
 {
-    return isOneOf(name, {u"Rank", u"Top 100", u"List Price", u"Sale Price", u"Savings",
-                          u"Savings %", u"Comm", u"Rating", u"Reviews"});
+    return isFilterColumnOfKind(name, FilterKind::Number);
 }
 
 const QStringList &textCompareTypes()
@@ -407,31 +414,23 @@ void AddConditionRow(StringGrid &FilterGrid, const QString &column, const QStrin
 
 const std::array<QuickFilterMenu, quickFilterMenuCount> &quickFilterMenus()
 {
-    static const QString less = QStringLiteral("Less than");
-    static const QString greater = QStringLiteral("Greater than");
-    static const QString lessPrefix = QStringLiteral("Less < ");
-    static const QString greaterPrefix = QStringLiteral("Greater > ");
-    static const QList<int> prices{5, 10, 25, 50, 100, 200, 500, 1000};
-    static const std::array<QuickFilterMenu, quickFilterMenuCount> menus{{
-        {QStringLiteral("RankPM"), product::Rank, QStringLiteral("Rank"), less, lessPrefix,
-         {10, 25, 50, 75, 90}},
-        {QStringLiteral("daysInListPM"), product::Top100, QStringLiteral("Top 100"), greater,
-         greaterPrefix, {10, 50, 100, 250, 500}},
-        {QStringLiteral("listPricePM"), product::ListPrice, QStringLiteral("List Price"), greater,
-         greaterPrefix, prices},
-        {QStringLiteral("salePricePM"), product::SalePrice, QStringLiteral("Sale Price"), greater,
-         greaterPrefix, prices},
-        {QStringLiteral("savingsPM"), product::Savings, QStringLiteral("Savings"), greater,
-         greaterPrefix, prices},
-        {QStringLiteral("SavePercentPM"), product::SavingsPercent, QStringLiteral("Savings %"),
-         greater, greaterPrefix, {10, 25, 50, 75, 80, 90}},
-        {QStringLiteral("CommPM"), product::Comm, QStringLiteral("Comm"), greater, greaterPrefix,
-         {1, 5, 10, 15, 25, 50, 75, 100}},
-        {QStringLiteral("RatingsPM"), product::Rating, QStringLiteral("Rating"), greater,
-         greaterPrefix, {1, 2, 3, 4}},
-        {QStringLiteral("ReviewsPM"), product::Reviews, QStringLiteral("Reviews"), greater,
-         greaterPrefix, {10, 50, 75, 100, 200, 500, 1000}},
-    }};
+    static const std::array<QuickFilterMenu, quickFilterMenuCount> menus = [] {
+        std::array<QuickFilterMenu, quickFilterMenuCount> out;
+        size_t m = 0;
+        for (int col = 0; col < product::ColumnCount; ++col) {
+            const ProductColumn &c = productColumns[size_t(col)];
+            if (!c.quick.menuName)
+                continue;
+            QuickFilterMenu &menu = out[m++];
+            menu.name = QString::fromUtf16(c.quick.menuName);
+            menu.dataColumn = col;
+            menu.columnName = QString::fromUtf16(c.header);
+            menu.compareType = QString::fromUtf16(c.quick.compareType);
+            menu.captionPrefix = QString::fromUtf16(c.quick.captionPrefix);
+            menu.thresholds = QList<int>(c.quick.thresholds.begin(), c.quick.thresholds.end());
+        }
+        return out;
+    }();
     return menus;
 }
 
@@ -582,7 +581,7 @@ void SetFilters(StringGrid &DataGrid, const StringGrid &FilterGrid, QuickFilterC
 void ClearAllFilters(StringGrid &DataGrid, StringGrid &FilterGrid, QuickFilterChecks *checks)
 {
     DataGrid.setSortHighlight(clNone);
-    for (int c = 1; c <= 12 && c < DataGrid.colCount(); ++c)
+    for (int c = 1; c < product::ColumnCount && c < DataGrid.colCount(); ++c)
         DataGrid.setCellColour(c, 0, clNone);
     DataGrid.setFilterActive(false);
     DataGrid.clearFilters();

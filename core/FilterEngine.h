@@ -69,11 +69,13 @@ namespace filtercol {
 enum : int { Column = 0, CompareType = 1, Value = 2, Count = 3 };
 } // namespace filtercol
 
-// The twelve column names a condition can name, in the order the editor offers them.
+// The column names a condition can name (every results column but the link mark), in the
+// order the editor offers them.
 const QStringList &filterColumnNames();
-// "Category", "Product ID", "Title".
+// The columns whose conditions compare texts: "Category", "Product ID", "Title".
 bool isTextFilterColumn(QStringView name);
-// "Rank", "Top 100", the prices, "Savings", "Savings %", "Comm", "Rating", "Reviews".
+// The columns whose conditions compare numbers: "Rank", "Top 100", the prices, "Savings",
+// "Savings %", "Comm", "Rating", "Reviews".
 bool isNumberFilterColumn(QStringView name);
 // "Contains", "Does not contain".
 const QStringList &textCompareTypes();
@@ -127,16 +129,15 @@ struct QuickFilterMenu
     QString caption(int item) const { return captionPrefix + valueText(item); }
 };
 
-inline constexpr int quickFilterMenuCount = 9;
-
-// The nine menus in the order DoFilter visits them.
+// The menus of the column table (quickFilterMenuCount of them), in column order, which is the
+// order DoFilter visits them.
 const std::array<QuickFilterMenu, quickFilterMenuCount> &quickFilterMenus();
 // Index of the menu with that name, or -1.
 int quickFilterMenuIndex(QStringView name);
 // Index of the menu that the header of results column `col` opens, or -1 (columns 0, 2, 3, 4).
 int quickFilterMenuForColumn(int col);
 
-// The check marks of the nine menus.
+// The check marks of the quick filter menus.
 class QuickFilterChecks
 {
 public:
@@ -166,7 +167,7 @@ inline constexpr int filterHighlight = ProductTable::filteredSortHighlight;
 void SetFilters(StringGrid &DataGrid, const StringGrid &FilterGrid,
                 QuickFilterChecks *checks = nullptr, QChar decimalSeparator = u'.');
 
-// Removes every filter: sort highlight none, header colours of columns 1 to 12 cleared, filter
+// Removes every filter: sort highlight none, header colours of every column but the first cleared, filter
 // off and entries removed, check marks cleared, the list reset to a blank list.
 void ClearAllFilters(StringGrid &DataGrid, StringGrid &FilterGrid,
                      QuickFilterChecks *checks = nullptr);

@@ -16,8 +16,15 @@ public:
     virtual void processEvents() = 0;
     // A modal warning with one OK button; returns when the user closed it.
     virtual void showWarning(const QString &message) = 0;
-    // A modal question with Yes and No; true for Yes.
+    // A modal question with Yes and No; true for Yes. Esc and the window's close box answer No.
     virtual bool askYesNo(const QString &question) = 0;
+    // The same question for callers to whom leaving it unanswered (Esc, the window's close box)
+    // must mean something else than an explicit No: there No is the answer that discards.
+    enum class Answer { Yes, No, Dismissed };
+    virtual Answer askQuestion(const QString &question)
+    {
+        return askYesNo(question) ? Answer::Yes : Answer::No;
+    }
     // Opens an http or https address in the user's web browser. Callers check the scheme.
     virtual void openUrl(const QString &url) = 0;
     // The run's status text (status bar panel 1).

@@ -11,44 +11,53 @@ namespace tallyglass {
 
 namespace {
 
-// Columns compared as text after removing tags; every other column compares as numbers.
+// The header texts of the columns compared as text after removing tags; every other column
+// compares as numbers. Looked up by the grid's own header, once per comparison.
+const QStringList &textCompareHeaders()
+{
+    static const QStringList headers = [] {
+        QStringList out;
+        for (const ProductColumn &c : productColumns)
+            if (c.compare == CompareMode::Text)
+                out << QString::fromUtf16(c.header);
+        return out;
+    }();
+    return headers;
+}
+
 bool comparesAsText(const QString &header)
 {
-    return header == u"Title" || header == u"Category";
+    for (const QString &h : textCompareHeaders())
+        if (header == h)
+            return true;
+    return false;
 }
 
 } // namespace
 
 const QStringList &ProductTable::headerTexts()
 {
-    static const QStringList headers{
-        QString(),
-        QStringLiteral("Rank"),
-        QStringLiteral("Category"),
-        QStringLiteral("Product ID"),
-        QStringLiteral("Title"),
-        QStringLiteral("Top 100"),
-        QStringLiteral("List Price"),
-        QStringLiteral("Sale Price"),
-        QStringLiteral("Savings"),
-        QStringLiteral("Savings %"),
-        QStringLiteral("Comm"),
-        QStringLiteral("Rating"),
-        QStringLiteral("Reviews"),
-    };
+    static const QStringList headers = [] {
+        QStringList out;
+        for (const ProductColumn &c : productColumns)
+            out << QString::fromUtf16(c.header);
+        return out;
+    }();
     return headers;
 }
 
 int ProductTable::initialWidth(int col)
 {
-    static constexpr int widths[] = {0, 40, 70, 70, 100};
-    return (col >= 0 && col < 5) ? widths[col] : -1;
+    if (col < 0 || col >= product::ColumnCount)
+        return -1;
+    const int width = productColumns[size_t(col)].width;
+    return width == sharedWidth ? -1 : width;
 }
 
 int ProductTable::computedWidth(int gridWidth)
 {
     const int spare = gridWidth - fixedColumnsWidth - widthAllowance;
-    const int perColumn = int(std::floor(spare / 8.0));
+    const int perColumn = int(std::floor(spare / double(sharedColumnCount)));
     return std::max(0, perColumn);
 }
 
@@ -65,11 +74,11 @@ void ProductTable::SetDataGrid(const QString &stype, int gridWidth)
     const QStringList &headers = headerTexts();
     for (int c = 0; c < product::ColumnCount; ++c)
         m_grid.setCell(c, 0, headers[c]);
-    for (int c = 0; c < 5; ++c)
-        m_grid.setColWidth(c, initialWidth(c));
-    const int w = computedWidth(gridWidth);
-    for (int c = 5; c < product::ColumnCount; ++c)
-        m_grid.setColWidth(c, w);
+    const int shared = computedWidth(gridWidth);
+    for (int c = 0; c < product::ColumnCount; ++c) {
+        const int fixed = initialWidth(c);
+        m_grid.setColWidth(c, fixed >= 0 ? fixed : shared);
+    }
 }
 
 bool ProductTable::holdsData(const StringGrid &grid)

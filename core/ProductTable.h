@@ -1,8 +1,10 @@
 #pragma once
 
-// The rules of the results table on a StringGrid: its thirteen columns and header texts, the
-// reset, the column widths and their ratios across window resizes, the item count and sorting.
+// The rules of the results table on a StringGrid: its columns (see ProductColumns.h) and header
+// texts, the reset, the column widths and their ratios across window resizes, the item count and
+// sorting.
 
+#include "ProductColumns.h"
 #include "StringGrid.h"
 
 #include <QString>
@@ -12,31 +14,12 @@
 
 namespace tallyglass {
 
-namespace product {
-enum Column : int {
-    LinkMark = 0, // "<Z>" product link "</Z>", never shown
-    Rank,
-    Category,
-    ProductId,
-    Title,
-    Top100,
-    ListPrice,
-    SalePrice,
-    Savings,
-    SavingsPercent,
-    Comm,
-    Rating,
-    Reviews,
-    ColumnCount
-};
-} // namespace product
-
 class ProductTable
 {
 public:
     // Sort highlight for a column that carries a header colour of its own (a filtered column).
     static constexpr int filteredSortHighlight = rgb(255, 128, 64);
-    static constexpr int fixedColumnsWidth = 280; // columns 1 to 4: 40 + 70 + 70 + 100
+    static constexpr int fixedColumnsWidth = tallyglass::fixedColumnsWidth; // the fixed widths
     static constexpr int widthAllowance = 18;     // scroll bar and borders
 
     explicit ProductTable(StringGrid &grid) : m_grid(grid) {}
@@ -45,8 +28,10 @@ public:
     const StringGrid &grid() const { return m_grid; }
 
     static const QStringList &headerTexts();
+    // The width of a fixed-width column; -1 for a column that shares the rest.
     static int initialWidth(int col);
-    // Width of each of columns 5 to 12 for a grid control `gridWidth` pixels wide.
+    // Width of each column that shares what the fixed ones leave, for a grid control
+    // `gridWidth` pixels wide.
     static int computedWidth(int gridWidth);
 
     // "FULL" empties and reshapes the grid and sets headers and widths; any other text only
@@ -64,7 +49,7 @@ public:
     };
     static ItemCount itemCount(const StringGrid &grid);
 
-    // Width ratios of columns 1 to 12, captured before the window changes size and applied
+    // Width ratios of every column but the first, captured before the window changes size and applied
     // after (halves to even); nothing happens before the first capture.
     void captureColumnRatios(int gridWidth);
     void applyColumnRatios(int gridWidth);

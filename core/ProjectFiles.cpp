@@ -1,5 +1,6 @@
 #include "ProjectFiles.h"
 
+#include "ProductTable.h"
 #include "TextExport.h"
 #include "header.h"
 
@@ -31,7 +32,49 @@ FileCommandResult done(const QString &path, QString &workingDir)
     return {FileCommandStatus::Done, path};
 }
 
+// A project file holds the results table, so its header row is the results header. Anything else
+// (a filter set, a grid of another program) would put a grid in the table's place that the
+// table's commands and the next run cannot work with.
+RecordResult checkResultsHeader(const StringGrid &read, const QString &path)
+{
+    const QStringList &headers = ProductTable::headerTexts();
+    bool same = read.colCount() == int(headers.size());
+    for (int c = 1; same && c < int(headers.size()); ++c)
+        same = read.cell(c, 0) == headers[c];
+    if (same)
+        return {};
+    const bool filterSet = read.colCount() == 3 && read.cell(0, 0) == u"Column"
+                           && read.cell(1, 0) == u"Compare Type" && read.cell(2, 0) == u"Value";
+    return {QStringLiteral("Cannot read %1: %2")
+                .arg(QDir::toNativeSeparators(path),
+                     filterSet ? QStringLiteral("it is a filter set file, not a project file")
+                               : QStringLiteral("its header row is not that of a results table"))};
+}
+
 } // namespace
+
+RecordResult readProjectFile(const QString &path, StringGrid &target)
+{
+    // Read into a copy (a file of relative cells fills the grid as it is), check, then take.
+    StringGrid read = target;
+    if (RecordResult r = loadRecordFile(path, read); !r.ok())
+        return r;
+    if (RecordResult r = checkResultsHeader(read, path); !r.ok())
+        return r;
+    target.takeContent(std::move(read));
+    return {};
+}
+
+RecordResult appendProjectFile(const QString &path, StringGrid &target, StringGrid &scratch)
+{
+    scratch.clearCells();
+    if (RecordResult r = loadRecordFile(path, scratch); !r.ok())
+        return r;
+    if (RecordResult r = checkResultsHeader(scratch, path); !r.ok())
+        return r;
+    appendReadRows(scratch, target);
+    return {};
+}
 
 QString fileDialogFilter(const QString &filetype)
 {
@@ -94,13 +137,17 @@ QString loadQuestion()
 
 FileCommandResult LoadProjectFile(StringGrid &grid, Host &host, QString &workingDir)
 {
-    if (holdsUserData(grid) && host.askYesNo(loadQuestion()))
+    // Rows a filter hides are data too, and only an explicit No goes on: Esc or the question's
+    // close box loads nothing, as Yes does.
+    const bool holdsRows = holdsUserData(grid)
+                           || (!grid.cell(1, 0).isEmpty() && grid.hiddenRowCount() > 0);
+    if (holdsRows && host.askQuestion(loadQuestion()) != Host::Answer::No)
         return {};
     const QString path = host.chooseOpenFile(QStringLiteral("Load project file"), workingDir,
                                              fileDialogFilter(QStringLiteral("tgp")));
     if (path.isEmpty())
         return {};
-    const RecordResult result = loadRecordFile(path, grid);
+    const RecordResult result = readProjectFile(path, grid);
     if (!result.ok())
         return failed(host, result, path);
     return done(path, workingDir);
@@ -113,7 +160,7 @@ FileCommandResult AppendProjectFile(StringGrid &grid, StringGrid &scratch, Host 
                                              fileDialogFilter(QStringLiteral("tgp")));
     if (path.isEmpty())
         return {};
-    const RecordResult result = appendRecordFile(path, grid, scratch);
+    const RecordResult result = appendProjectFile(path, grid, scratch);
     if (!result.ok())
         return failed(host, result, path);
     return done(path, workingDir);

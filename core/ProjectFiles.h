@@ -54,8 +54,15 @@ QString workingFolderOf(const QString &filePath);
 FileCommandResult SaveValues(const StringGrid &grid, Host &host, const QString &filetype,
                              QString &workingDir);
 
-// "Load project file": the question when the grid holds data (Yes ends the command), then the
-// open dialog, then the file replaces the content of `grid`.
+// Reading a project file into the results table, all or nothing, as RecordFile.h's
+// loadRecordFile and appendRecordFile do, except that a file whose header row is not the results
+// header (a filter set, told as such) is refused with a sentence naming the file.
+RecordResult readProjectFile(const QString &path, StringGrid &target);
+RecordResult appendProjectFile(const QString &path, StringGrid &target, StringGrid &scratch);
+
+// "Load project file": the question when the grid holds data, rows a filter hides included (Yes,
+// Esc or the question's close box end the command; No goes on), then the open dialog, then the
+// file replaces the content of `grid`.
 FileCommandResult LoadProjectFile(StringGrid &grid, Host &host, QString &workingDir);
 
 // "Append project file": the open dialog, then the file's rows go after the last row of `grid`

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <array>
@@ -136,6 +137,45 @@ GridRecord gridRecordOf(const StringGrid &grid)
 
 namespace {
 
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing past U+10FFFF. A text that is
+// not is refused rather than read with U+FFFD in the places the decoder could not read.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80; // overlong
+            hi = c == 0xED ? 0x9F : 0xBF; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80; // overlong
+            hi = c == 0xF4 ? 0x8F : 0xBF; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
 // Writes record pieces to memory the caller has made room for: a cell record then costs two
 // resizes of the output instead of an append per property.
 class Put
@@ -208,6 +248,12 @@ struct TextForm
             // UTF-8 of ASCII is one byte a character: always shorter than twice the count.
             tag = n <= 255 ? Tag::String : Tag::LString;
             size = n;
+            return;
+        }
+        // UTF-8 cannot carry an unpaired surrogate (it would become U+FFFD); UTF-16 keeps it.
+        if (!text.isValidUtf16()) {
+            tag = Tag::WString;
+            size = 2 * n;
             return;
         }
         utf8 = text.toUtf8();
@@ -454,8 +500,12 @@ RecordResult writeGrid(const StringGrid &grid, QByteArray &out)
 QString RecordValue::text() const
 {
     switch (Tag(tag)) {
-    case Tag::Utf8String:
-        return QString::fromUtf8(bytes.data(), bytes.size());
+    case Tag::Utf8String: {
+        // A cell may begin with U+FEFF like with any other character: it is no byte order mark
+        // here, and QString::fromUtf8 would drop it.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(bytes);
+    }
     case Tag::WString: {
         QString s(bytes.size() / 2, Qt::Uninitialized);
         qFromLittleEndian<char16_t>(bytes.data(), s.size(), s.data());
@@ -632,6 +682,8 @@ bool RecordReader::readValue(RecordValue *v)
                     at);
     }
     v->bytes = m_bytes.sliced(m_pos, n);
+    if (Tag(v->tag) == Tag::Utf8String && !isValidUtf8(v->bytes))
+        return fail(QStringLiteral("the text at byte %1 is not valid UTF-8").arg(at), at);
     m_pos += n;
     return true;
 }
@@ -907,6 +959,29 @@ bool checkCount(RecordReader &r, bool has, qint32 count, const char *name, qsize
     return true;
 }
 
+// Counts past what cell records can number (16 bits) fit no file of this format, also where the
+// file does not size the grid by them (FullGrid false).
+bool checkCountLimit(RecordReader &r, qint32 count, const char *name, const char *what, qsizetype at)
+{
+    if (count <= maxRecordFileRows)
+        return true;
+    return r.fail(QStringLiteral("%1 %2 is more than the %3 %4 a file can number")
+                      .arg(QLatin1StringView(name))
+                      .arg(count)
+                      .arg(maxRecordFileRows)
+                      .arg(QLatin1StringView(what)),
+                  at);
+}
+
+bool checkRelativeCounts(RecordReader &r, const GridHead &head)
+{
+    const auto check = [&](bool has, qint32 count, const char *name, const char *what, qsizetype at) {
+        return !has || (checkCount(r, has, count, name, at) && checkCountLimit(r, count, name, what, at));
+    };
+    return check(head.hasColCount, head.colCount, "ColCount", "columns", head.colCountAt)
+           && check(head.hasRowCount, head.rowCount, "RowCount", "rows", head.rowCountAt);
+}
+
 // Tables repeat their texts: "NA", a category, ratings, prices, ranks. Equal texts read share
 // one string, which saves most of the allocations and memory of a product table: short texts
 // through a small table of recent ones, long ones when they repeat the text above them.
@@ -971,16 +1046,9 @@ bool readFullGrid(RecordReader &r, const GridHead &head, StringGrid *out)
     if (qint64(head.colCount) * head.rowCount > room)
         return r.fail(QStringLiteral("RowCount %1 is larger than the file can hold").arg(head.rowCount),
                       head.rowCountAt);
-    if (head.colCount > maxRecordFileRows)
-        return r.fail(QStringLiteral("ColCount %1 is more than the %2 columns a file can number")
-                          .arg(head.colCount)
-                          .arg(maxRecordFileRows),
-                      head.colCountAt);
-    if (head.rowCount > maxRecordFileRows)
-        return r.fail(QStringLiteral("RowCount %1 is more than the %2 rows a file can number")
-                          .arg(head.rowCount)
-                          .arg(maxRecordFileRows),
-                      head.rowCountAt);
+    if (!checkCountLimit(r, head.colCount, "ColCount", "columns", head.colCountAt)
+        || !checkCountLimit(r, head.rowCount, "RowCount", "rows", head.rowCountAt))
+        return false;
     QList<int> widths;
     QList<int> heights;
     if (!numberList(r, head.colWidths, gridProperties[ColWidths], head.colWidthsAt, head.colCount, &widths)
@@ -1080,6 +1148,8 @@ RecordResult readGrid(QByteArrayView bytes, StringGrid &grid)
         grid.takeContent(std::move(read));
         return {};
     }
+    if (!checkRelativeCounts(r, head))
+        return r.problem();
     StringGrid copy = grid;
     if (!readRelativeCells(r, &copy))
         return r.problem();
@@ -1093,8 +1163,14 @@ RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &sc
     RecordResult result = readGrid(bytes, scratch);
     if (!result.ok())
         return result;
+    appendReadRows(scratch, target);
+    return {};
+}
+
+void appendReadRows(const StringGrid &scratch, StringGrid &target)
+{
     if (scratch.rowCount() < 2)
-        return {};
+        return;
     int first = 1;
     // An empty table's row 1 takes the first row. Only then: any other row without a product is
     // the user's, and is kept.
@@ -1104,7 +1180,6 @@ RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &sc
         first = 2;
     }
     target.appendRowsFrom(scratch, first);
-    return {};
 }
 
 PrefixRead readGridPrefix(QByteArrayView bytes, StringGrid &grid)

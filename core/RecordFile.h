@@ -173,6 +173,9 @@ RecordResult readGrid(QByteArrayView bytes, StringGrid &grid);
 // (cell (0, 1) empty) takes the first row in row 1. The file's header row and formatting are
 // not used. All or nothing: on a problem `target` is untouched.
 RecordResult appendGrid(QByteArrayView bytes, StringGrid &target, StringGrid &scratch);
+// The second half of appendGrid: the rows 1 to the last of `scratch`, already read, go after the
+// last row of `target` as described there.
+void appendReadRows(const StringGrid &scratch, StringGrid &target);
 
 // What a prefix read recovered.
 struct PrefixRead

@@ -272,17 +272,26 @@ void RecoveryJournal::discard()
     m_dirty = false;
 }
 
-int offerRecovery(const QString &path, Host &host, StringGrid &grid)
+RecoveryOffer offerRecovery(const QString &path, Host &host, StringGrid &grid)
 {
     RecoveryJournal::Contents left = RecoveryJournal::read(path);
     if (!left.exists)
-        return 0;
+        return {};
     const int n = left.dataRows();
-    if (n == 0 || !host.askYesNo(QStringLiteral("Tallyglass did not close normally. Restore the %1 "
-                                                "rows of the last session?")
-                                     .arg(n))) {
+    if (n == 0) {
         QFile::remove(path);
-        return 0;
+        return {};
+    }
+    switch (host.askQuestion(QStringLiteral("Tallyglass did not close normally. Restore the %1 "
+                                            "rows of the last session? No discards them.")
+                                 .arg(n))) {
+    case Host::Answer::Yes:
+        break;
+    case Host::Answer::No:
+        QFile::remove(path);
+        return {};
+    case Host::Answer::Dismissed:
+        return {0, true};
     }
     const int fixed = grid.fixedRows();
     for (int r = 1; r <= n; ++r) {
@@ -295,7 +304,7 @@ int offerRecovery(const QString &path, Host &host, StringGrid &grid)
         for (int c = 0; c < grid.colCount() && c < int(cells.size()); ++c)
             grid.setCell(c, target, cells[c]);
     }
-    return n;
+    return {n, false};
 }
 
 } // namespace tallyglass

@@ -107,10 +107,19 @@ private:
     QString m_lastError;
 };
 
+// What the question at start came to.
+struct RecoveryOffer
+{
+    int restored = 0;  // rows appended to the grid
+    bool kept = false; // the question was left unanswered: the journal stays as it is, for the
+                       // next start to ask again, and this session must not write over it
+};
+
 // At start: when the journal at `path` holds rows from a session that did not end normally, asks
-// "Tallyglass did not close normally. Restore the <n> rows of the last session?" through `host`.
-// Yes appends them to `grid` (an empty grid takes the first in row 1); No removes the journal.
-// A journal without rows is removed without a question. Returns the number of rows restored.
-int offerRecovery(const QString &path, Host &host, StringGrid &grid);
+// "Tallyglass did not close normally. Restore the <n> rows of the last session? No discards
+// them." through `host`. Yes appends them to `grid` (an empty grid takes the first in row 1);
+// only an explicit No removes the journal; Esc or closing the question keeps it untouched. A
+// journal without rows is removed without a question.
+RecoveryOffer offerRecovery(const QString &path, Host &host, StringGrid &grid);
 
 } // namespace tallyglass

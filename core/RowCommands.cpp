@@ -107,8 +107,8 @@ void Copyselectedreviewlinks(const StringGrid &grid, const GridSelection &select
 void SearchGoogleforselectedproduct(const StringGrid &grid, const GridSelection &selection,
                                     Host &host)
 {
-    if (isEmptyTable(grid)) {
-        host.showWarning(emptyTableMessage());
+    if (const QString message = noProductShownMessage(grid); !message.isEmpty()) {
+        host.showWarning(message);
         return;
     }
     const CellRange &range = selection.current;

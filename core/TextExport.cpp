@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <array>
+
 namespace tallyglass {
 
 namespace {
@@ -24,6 +26,32 @@ QStringView linkText(QStringView cell)
     return QStringView(cell).sliced(gt + 1, lt - gt - 1);
 }
 
+// A signed number as the storefronts write them ("-5.01", "+3", "1,299.00").
+bool readsAsNumber(QStringView field)
+{
+    qsizetype i = (field.startsWith(u'-') || field.startsWith(u'+')) ? 1 : 0;
+    if (i >= field.size() || !field[i].isDigit())
+        return false;
+    for (; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u',')
+            return false;
+    }
+    return true;
+}
+
+// Titles and categories come from the storefront: a field that a spreadsheet would take for a
+// formula ("=HYPERLINK(…)", "@SUM(…)") gets a leading apostrophe, which spreadsheets show as text.
+bool needsFormulaGuard(QStringView field)
+{
+    if (field.isEmpty())
+        return false;
+    const QChar c = field.front();
+    const bool formulaStart = c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t'
+                              || c == u'\r';
+    return formulaStart && !readsAsNumber(field);
+}
+
 // One field wrapped in double quotes, with a comma before it unless it begins its line; `rest`
 // follows `field` inside the same quotes.
 void appendField(QString &out, QStringView field, QStringView rest = {}, bool first = false)
@@ -31,6 +59,8 @@ void appendField(QString &out, QStringView field, QStringView rest = {}, bool fi
     if (!first)
         out += u',';
     out += u'"';
+    if (needsFormulaGuard(field))
+        out += u'\'';
     for (const QStringView part : {field, rest}) {
         if (!part.contains(u'"')) {
             out += part;
@@ -97,19 +127,19 @@ namespace {
 
 const QStringList &fieldNames()
 {
-    static const QStringList names{
-        QStringLiteral("Product Link"), QStringLiteral("Rank"),       QStringLiteral("Category"),
-        QStringLiteral("Product ID"),   QStringLiteral("Title"),      QStringLiteral("Top 100"),
-        QStringLiteral("List Price"),   QStringLiteral("Sale Price"), QStringLiteral("Savings"),
-        QStringLiteral("Savings %"),    QStringLiteral("Commissions"), QStringLiteral("Rating"),
-        QStringLiteral("Reviews"),      QStringLiteral("Reviews Link"),
-    };
+    static const QStringList names = [] {
+        QStringList out;
+        for (const ProductColumn &c : productColumns)
+            out << QString::fromUtf16(c.exportName);
+        out << QStringLiteral("Reviews Link");
+        return out;
+    }();
     return names;
 }
 
 // The export's fields of the rows present, one row at a time, as plain text before any
-// escaping: what both the quoted-field text and the JSON write. The views stay valid until the
-// next row is read.
+// quoting or guarding: what both the quoted-field text and the JSON write. The views stay valid
+// until the next row is read.
 class ExportRows
 {
 public:
@@ -121,15 +151,12 @@ public:
         }
     }
 
-    int firstRow() const { return 1; }
-    int endRow() const { return m_grid.rowCount(); }
-
-    // Fields 1 to 13 of the row (0 and 14 are the links, linkBase + id): the texts of a row.
     struct Row
     {
-        QStringView linkBase[2]; // product link, then reviews link, without the ID
+        QStringView itemLink;   // the product address without the ID
+        QStringView reviewLink; // the reviews address without the ID
         QStringView id;
-        QStringView field[14];   // by index as in the field names; 0 and 13 unused
+        std::array<QStringView, product::ColumnCount> field; // the ProductLink column unused
     };
 
     Row read(int r)
@@ -137,6 +164,15 @@ public:
         const QList<QString> &cells = m_grid.rowCells(r);
         const int cols = m_grid.colCount();
         auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
+        // The texts leave as the user reads them in the grid: character references the page
+        // wrote ("&amp;", "&#39;") are decoded first, before any of the field rules.
+        auto plain = [&](int c) {
+            const QStringView text = cell(c);
+            if (!text.contains(u'&'))
+                return text;
+            m_plain[size_t(c)] = decodeCharacterReferences(text);
+            return QStringView(m_plain[size_t(c)]);
+        };
         const QStringView idCell = cell(product::ProductId);
         const int site = siteOf(idCell, m_domains);
         QStringView id = trimBlanks(linkText(idCell));
@@ -144,19 +180,8 @@ public:
             m_idClean = RemoveNewLines(id.toString());
             id = m_idClean;
         }
-        // The texts leave as the user reads them in the grid: character references the page
-        // wrote ("&amp;", "&#39;") are decoded first, before any of the field rules below.
-        QStringView category = cell(product::Category);
-        if (category.contains(u'&')) {
-            m_categoryPlain = decodeCharacterReferences(category);
-            category = m_categoryPlain;
-        }
-        QStringView title = cell(product::Title);
-        if (title.contains(u'&')) {
-            m_titlePlain = decodeCharacterReferences(title);
-            title = m_titlePlain;
-        }
         // The title loses its double quotes and line breaks.
+        QStringView title = plain(product::Title);
         if (title.contains(u'"') || hasLineBreak(title)) {
             m_titleClean = title.toString();
             m_titleClean.remove(u'"');
@@ -165,16 +190,27 @@ public:
         }
 
         Row row;
-        row.linkBase[0] = m_itemLinks[site];
-        row.linkBase[1] = m_reviewLinks[site];
+        row.itemLink = m_itemLinks[site];
+        row.reviewLink = m_reviewLinks[site];
         row.id = id;
-        row.field[1] = trimBlanks(cell(product::Rank));
-        row.field[2] = trimBlanks(category);
-        row.field[3] = id;
-        row.field[4] = trimBlanks(title);
-        for (int c = product::Top100; c <= product::Rating; ++c)
-            row.field[c - product::Top100 + 5] = trimBlanks(cell(c));
-        row.field[12] = trimBlanks(linkText(cell(product::Reviews)));
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            switch (productColumns[size_t(c)].exportRule) {
+            case ExportRule::ProductLink:
+                break;
+            case ExportRule::Trimmed:
+                row.field[size_t(c)] = trimBlanks(plain(c));
+                break;
+            case ExportRule::ProductId:
+                row.field[size_t(c)] = id;
+                break;
+            case ExportRule::LinkText:
+                row.field[size_t(c)] = trimBlanks(linkText(cell(c)));
+                break;
+            case ExportRule::Title:
+                row.field[size_t(c)] = trimBlanks(title);
+                break;
+            }
+        }
         return row;
     }
 
@@ -185,12 +221,11 @@ private:
     QString m_reviewLinks[2];
     QString m_idClean;
     QString m_titleClean;
-    QString m_titlePlain;
-    QString m_categoryPlain;
+    std::array<QString, product::ColumnCount> m_plain;
 };
 
-// A field's text as a JSON number when it is one (thousands separators dropped), "null" for
-// "NA" and an empty field, otherwise empty: the caller writes it as a string.
+// A number field's text as a JSON number when it is one (thousands separators dropped), "null"
+// for "NA" and an empty field, otherwise empty: the caller writes it as a string.
 QString jsonNumber(QStringView text)
 {
     if (text.isEmpty() || text == u"NA")
@@ -237,13 +272,17 @@ QByteArray exportText(const StringGrid &grid)
     out += line.toUtf8();
 
     ExportRows rows(grid);
-    for (int r = rows.firstRow(); r < rows.endRow(); ++r) {
+    for (int r = 1; r < grid.rowCount(); ++r) {
         const ExportRows::Row row = rows.read(r);
         line.resize(0);
-        appendField(line, row.linkBase[0], row.id, true);
-        for (int f = 1; f <= 12; ++f)
-            appendField(line, row.field[f]);
-        appendField(line, row.linkBase[1], row.id);
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            const bool first = c == 0;
+            if (productColumns[size_t(c)].exportRule == ExportRule::ProductLink)
+                appendField(line, row.itemLink, row.id, first);
+            else
+                appendField(line, row.field[size_t(c)], {}, first);
+        }
+        appendField(line, row.reviewLink, row.id);
         line += QStringLiteral("\r\n");
         out += line.toUtf8();
     }
@@ -253,31 +292,35 @@ QByteArray exportText(const StringGrid &grid)
 QByteArray exportJson(const StringGrid &grid)
 {
     const QStringList &names = fieldNames();
-    static const bool textField[14] = {true, false, true, true, true, false, false,
-                                       false, false, false, false, false, false, true};
     QByteArray out("[");
     QString line;
     ExportRows rows(grid);
     // The empty row of a table without products is no product.
-    const int end = ProductTable::holdsData(grid) ? rows.endRow() : rows.firstRow();
-    for (int r = rows.firstRow(); r < end; ++r) {
+    const int end = ProductTable::holdsData(grid) ? grid.rowCount() : 1;
+    for (int r = 1; r < end; ++r) {
         const ExportRows::Row row = rows.read(r);
-        line = r == rows.firstRow() ? QStringLiteral("\n{") : QStringLiteral(",\n{");
-        for (int f = 0; f < 14; ++f) {
-            if (f > 0)
+        line = r == 1 ? QStringLiteral("\n{") : QStringLiteral(",\n{");
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            if (c > 0)
                 line += u',';
-            appendJsonString(line, names[f]);
+            appendJsonString(line, names[c]);
             line += u':';
-            if (f == 0 || f == 13) {
-                appendJsonString(line, row.linkBase[f == 0 ? 0 : 1].toString().append(row.id));
+            const ProductColumn &column = productColumns[size_t(c)];
+            if (column.exportRule == ExportRule::ProductLink) {
+                appendJsonString(line, row.itemLink.toString().append(row.id));
                 continue;
             }
-            const QString number = textField[f] ? QString() : jsonNumber(row.field[f]);
+            const QString number =
+                column.filter == FilterKind::Number ? jsonNumber(row.field[size_t(c)]) : QString();
             if (number.isEmpty())
-                appendJsonString(line, row.field[f]);
+                appendJsonString(line, row.field[size_t(c)]);
             else
                 line += number;
         }
+        line += u',';
+        appendJsonString(line, names.last());
+        line += u':';
+        appendJsonString(line, row.reviewLink.toString().append(row.id));
         line += u'}';
         out += line.toUtf8();
     }

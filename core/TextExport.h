@@ -10,7 +10,9 @@
 // written; the empty row 1 of an empty table is written like any row). The category and the
 // title are written with their character references decoded, as the grid shows them. Every field is wrapped in
 // double quotes and a double quote inside it is doubled; the title loses its double quotes and
-// line breaks instead. Lines end with CR LF, the last one too; the text is UTF-8 without a byte
+// line breaks instead. A field that begins with "=", "+", "-", "@", a tab or a carriage return
+// and does not read as a number gets a leading "'", so that no spreadsheet takes a text from the
+// storefront for a formula. Lines end with CR LF, the last one too; the text is UTF-8 without a byte
 // order mark.
 
 #include "RecordFile.h" // RecordResult, writeFileAtomically

@@ -564,10 +564,19 @@ QString emptyTableMessage()
     return QStringLiteral("Table is empty.");
 }
 
+QString noProductShownMessage(const StringGrid &grid)
+{
+    if (isEmptyTable(grid))
+        return emptyTableMessage();
+    if (grid.rowCount() <= grid.fixedRows())
+        return QStringLiteral("No row is shown: the filters hide every row.");
+    return {};
+}
+
 int DeleteGridRows(StringGrid &TheGrid, const std::function<bool(int row)> &rowSelected)
 {
-    if (isEmptyTable(TheGrid)) {
-        ShowWarningMessage(emptyTableMessage());
+    if (const QString message = noProductShownMessage(TheGrid); !message.isEmpty()) {
+        ShowWarningMessage(message);
         return 0;
     }
     int removed = 0;

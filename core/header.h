@@ -75,6 +75,10 @@ bool isEmptyTable(const StringGrid &TheGrid);
 bool holdsUserData(const StringGrid &grid);
 // "Table is empty."
 QString emptyTableMessage();
+// What the commands that act on the rows shown say when there is no product to act on: "Table is
+// empty." for an empty table, another sentence when filters hide every row (the grid shows its
+// header row alone, and the hidden rows are data); empty when a product is shown.
+QString noProductShownMessage(const StringGrid &grid);
 
 // Removes, from the last row present up to row 1, every row for which `rowSelected` (given the
 // row number at the start) is true; hidden rows are not touched. On an empty table it shows

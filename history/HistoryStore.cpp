@@ -1,15 +1,18 @@
 #include "HistoryStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace tallyglass {
 
@@ -412,6 +415,7 @@ bool HistoryStore::open(const QString &path, const Options &options)
             return fail(HistoryError::CannotOpen, QStringLiteral("its folder cannot be created"));
     }
 
+    const bool walBefore = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (options.create)
         flags |= SQLITE_OPEN_CREATE;
@@ -440,7 +444,12 @@ bool HistoryStore::open(const QString &path, const Options &options)
         close();
         return false;
     }
-    if (!initialiseOrCheck()) {
+    if (!initialiseOrCheck(options.busyTimeoutMs)) {
+        // Reading a file in WAL mode made a log and its index beside it. An empty log changes
+        // nothing when it is folded in, and SQLite then removes both, unless another connection
+        // still uses them; a log that was there before keeps what it holds.
+        if (!walBefore)
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         close();
         return false;
     }
@@ -448,7 +457,66 @@ bool HistoryStore::open(const QString &path, const Options &options)
     return true;
 }
 
-bool HistoryStore::initialiseOrCheck()
+bool HistoryStore::schemaIsOurs()
+{
+    // The tables and columns every version so far has; indexes come and go with migrations.
+    struct Table
+    {
+        const char *name;
+        std::vector<const char *> columns;
+    };
+    const Table expected[] = {
+        {"runs", {"id", "started", "ended", "site", "list", "outcome"}},
+        {"categories", {"id", "run_id", "link", "caption"}},
+        {"products",
+         {"id", "category_id", "page", "rank", "product_id", "title", "days", "list_price",
+          "sale_price", "savings", "savings_percent", "comm", "rating", "reviews"}},
+    };
+    Statement s(m_db, "SELECT p.name FROM pragma_table_info(?1) AS p");
+    if (s.prepared() != SQLITE_OK)
+        return failSql(s.prepared());
+    for (const Table &table : expected) {
+        s.bind(1, QString::fromLatin1(table.name));
+        QSet<QString> columns;
+        int rc = SQLITE_ROW;
+        while ((rc = s.step()) == SQLITE_ROW)
+            columns.insert(s.text(0));
+        if (rc != SQLITE_DONE)
+            return failSql(rc);
+        s.reset();
+        QSet<QString> expectedColumns;
+        for (const char *c : table.columns)
+            expectedColumns.insert(QString::fromLatin1(c));
+        if (columns != expectedColumns)
+            return fail(HistoryError::NotADatabase);
+    }
+    return true;
+}
+
+bool HistoryStore::switchToWal(int busyTimeoutMs)
+{
+    // SQLite gives up at once, without its busy handler, when another connection holds the
+    // write lock of a rollback-journal file; wait for it here, as long as for any other lock.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        Statement wal(m_db, "PRAGMA journal_mode = WAL");
+        if (wal.prepared() != SQLITE_OK)
+            return failSql(wal.prepared());
+        const int rc = wal.step();
+        if (rc == SQLITE_ROW) {
+            if (wal.text(0) != u"wal")
+                return fail(HistoryError::CannotOpen,
+                            QStringLiteral("the write-ahead log cannot be used"));
+            return true;
+        }
+        if ((rc & 0xFF) != SQLITE_BUSY || waited.elapsed() >= busyTimeoutMs)
+            return failSql(rc);
+        QThread::msleep(ulong(std::clamp<qint64>(busyTimeoutMs - waited.elapsed(), 1, 10)));
+    }
+}
+
+bool HistoryStore::initialiseOrCheck(int busyTimeoutMs)
 {
     // Look before writing anything: the file may belong to someone else.
     int appId = 0;
@@ -475,18 +543,14 @@ bool HistoryStore::initialiseOrCheck()
             return fail(HistoryError::NewerVersion, QString::number(version));
         if (version < 1)
             return fail(HistoryError::Corrupt, QStringLiteral("no schema version"));
+        // Our id and a version of ours, yet other tables: someone else's file all the same.
+        if (!schemaIsOurs())
+            return false;
     }
 
-    {
-        Statement wal(m_db, "PRAGMA journal_mode = WAL");
-        if (wal.prepared() != SQLITE_OK)
-            return failSql(wal.prepared());
-        const int rc = wal.step();
-        if (rc != SQLITE_ROW)
-            return failSql(rc);
-        if (wal.text(0) != u"wal")
-            return fail(HistoryError::CannotOpen, QStringLiteral("the write-ahead log cannot be used"));
-    }
+    // Only now is the file changed.
+    if (!switchToWal(busyTimeoutMs))
+        return false;
     // NORMAL is safe with a write-ahead log: a crash loses no committed page, and a power cut at
     // most the last ones, never the file.
     if (!exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA foreign_keys = ON"))

@@ -100,7 +100,11 @@ private:
     std::nullopt_t sqlFailure(int code);
     bool exec(const char *sql);
     bool checkHeader(const QString &path);
-    bool initialiseOrCheck();
+    bool initialiseOrCheck(int busyTimeoutMs);
+    // Whether a file with this program's id and version has the tables and columns of a run
+    // history; fails with NotADatabase when not.
+    bool schemaIsOurs();
+    bool switchToWal(int busyTimeoutMs);
     bool migrate(int fromVersion);
     bool insertPage(qint64 runId, const PageRecord &page);
     // The category rows of `key` that hold products, newest run first.

@@ -2,6 +2,8 @@
 
 // What the run history stores and answers: plain values, no database types.
 
+#include "CategoryItem.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -93,12 +95,6 @@ struct RunSummary
     std::optional<RunEnd> end; // none: the run never ended
     int categories = 0;
     int rows = 0;
-};
-
-struct RunCategory
-{
-    QString caption;
-    QString link;
 };
 
 struct LastRun

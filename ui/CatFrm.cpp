@@ -191,6 +191,9 @@ WebBrowser *TCatForm::ensureBrowser()
 
 void TCatForm::navigate(const QString &address)
 {
+    // The page's own guard sees no script address: those never become a navigation.
+    if (!isBrowsableAddress(address))
+        return;
     if (WebBrowser *browser = ensureBrowser())
         browser->load(QUrl(address, QUrl::TolerantMode));
 }

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -540,7 +541,13 @@ bool TFilterForm::eventFilter(QObject *watched, QEvent *event)
             FilterGridKeyPress(text[0]);
     } else if (ours && event->type() == QEvent::KeyRelease && m_keyTyped) {
         m_keyTyped = false;
-        FilterGridKeyUp();
+        // The check may show a warning. Shown from here, the box would take the focus while the
+        // key release is still being delivered to the editor, which the focus change destroys:
+        // the check runs once the event is done, with the key it is about.
+        QTimer::singleShot(0, this, [this, key = PressedKey] {
+            PressedKey = key;
+            FilterGridKeyUp();
+        });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -166,9 +166,10 @@ void TMainForm::CloseBtnClick()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // Rows that a filter hides are data too: a table whose rows are all hidden still asks.
+    // Only an explicit No closes: Esc or the question's close box stays, as Yes does.
     const bool holdsRows = !m_dataGrid.cell(1, 1).isEmpty() || m_dataGrid.hiddenRowCount() > 0;
     if (!m_closingForSignal && !m_dataGrid.cell(1, 0).isEmpty() && holdsRows
-        && m_host.askYesNo(closeQuestion)) {
+        && m_host.askQuestion(closeQuestion) != Host::Answer::No) {
         event->ignore(); // stay open so that the table can be saved
         return;
     }

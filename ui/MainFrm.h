@@ -113,7 +113,7 @@ public:
     // The analysis run: Start, Abort, and one page of the run.
     void GoBtnClick();
     void AbortBtnClick();
-    PageOutcome ExtractAmazonItems(const PageRequest &request);
+    PageOutcome ExtractAmazonItems(const PageRequest &request, const QString &userAgent);
     bool isRunning() const { return m_running; }
     // What the last run did (status Refused before the first).
     const RunOutcome &lastRun() const { return m_lastRun; }

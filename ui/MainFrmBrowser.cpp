@@ -38,6 +38,14 @@ void TMainForm::ViewCategoriesBtnClick()
                                ? CatLinkEdit->text()
                                : CategoryItemLink(m_sourceSelector->selectedItem());
     const QString address = trimBlanks(chosen).toString();
+    // A typed link is outside input: only web pages are shown, never a script address or a
+    // local file, whatever the engine would do with them.
+    if (!isBrowsableAddress(address)) {
+        m_host.showWarning(QStringLiteral("%1 is not a web address: the category browser opens "
+                                          "only http and https addresses.")
+                               .arg(address));
+        return;
+    }
 
     WebBrowser *browser = CatForm->ensureBrowser();
     if (!browser)

@@ -14,7 +14,11 @@ void TMainForm::openRecoveryJournal(const QString &path)
         return;
     // The question comes before the journal follows the grid, so that the rows of the last
     // session are not overwritten by this one's before the user has answered.
-    const int restored = offerRecovery(path, m_host, m_dataGrid);
+    const RecoveryOffer offer = offerRecovery(path, m_host, m_dataGrid);
+    // A question left unanswered keeps the last session's rows where they are; a journal of
+    // this session would write over them at its first change, so this session keeps none.
+    if (offer.kept)
+        return;
     m_journal = std::make_unique<RecoveryJournal>(m_dataGrid, path, [this] {
         // One flush per turn of the event loop: a run turns it after every page and between
         // products, so rows reach the file as they come without a write per cell.
@@ -23,7 +27,7 @@ void TMainForm::openRecoveryJournal(const QString &path)
                 m_journal->flush();
         });
     });
-    if (restored > 0)
+    if (offer.restored > 0)
         m_journal->rewrite(); // the restored rows are still in no file but the journal
 }
 

@@ -89,8 +89,8 @@ void TMainForm::Googlekeywordtool1Click()
 
 void TMainForm::MenuItem1Click()
 {
-    if (isEmptyTable(m_dataGrid)) {
-        m_host.showWarning(emptyTableMessage());
+    if (const QString message = noProductShownMessage(m_dataGrid); !message.isEmpty()) {
+        m_host.showWarning(message);
         return;
     }
     // Row numbers as they are before the first removal.

@@ -25,24 +25,30 @@ void TMainForm::GoBtnClick()
 {
     if (m_running)
         return; // Start is disabled during a run; a queued click must not start a second one
+    // The tab shown says how the category is named; the choices say only what to read.
     RunChoices choices;
     choices.siteIndex = AmazonSiteCB->currentIndex();
     choices.sourceIndex = AmazonSourceCB->currentIndex();
-    choices.step2Page = Step2PageControl->currentIndex();
-    for (int i = 0; i < m_categorySelector->count(); ++i)
-        choices.categoryItems << m_categorySelector->item(i);
-    choices.categoryIndex = CategoriesCB->currentIndex();
-    choices.subCategoryItem = m_subCategorySelector->selectedItem();
-    choices.allCategories = AllCatsCB->isChecked();
-    choices.linkText = CatLinkEdit->text();
+    choices.userAgent = m_settings.userAgent;
+    if (Step2PageControl->currentIndex() != 0) {
+        choices.mode = RunMode::ManualLink;
+        choices.link = CatLinkEdit->text();
+    } else if (AllCatsCB->isChecked()) {
+        choices.mode = RunMode::AllCategories;
+        for (int i = 0; i < m_categorySelector->count(); ++i)
+            choices.categories.push_back(runCategory(m_categorySelector->item(i)));
+    } else if (const int main = CategoriesCB->currentIndex(); main >= 0) {
+        const QString sub = m_subCategorySelector->selectedItem();
+        choices.categories.push_back(runCategory(sub.isEmpty() ? m_categorySelector->item(main) : sub));
+    }
     RunRecording recording(historyRecording() ? &historyService() : nullptr,
                            AmazonSiteCB->currentText(),
                            CategoryItemCaption(m_sourceSelector->item(choices.sourceIndex)),
                            choices.siteIndex);
     m_recording = &recording;
     try {
-        m_lastRun = runAnalysis(choices, m_host, [this](const PageRequest &request) {
-            return ExtractAmazonItems(request);
+        m_lastRun = runAnalysis(choices, m_host, [this, &choices](const PageRequest &request) {
+            return ExtractAmazonItems(request, choices.userAgent);
         });
     } catch (const std::exception &e) {
         // The rows read before the error stay; the window is back to idle already and says
@@ -61,12 +67,12 @@ void TMainForm::AbortBtnClick()
     abort = 1;
 }
 
-PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request)
+PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request, const QString &userAgent)
 {
     PageReadOptions options;
     options.domain = AmazonSiteCB->currentText();
     options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = m_settings.userAgent.toUtf8();
+    options.fetch.userAgent = userAgent.toUtf8();
     PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
     if (request.category.isEmpty())
         CatNameLabel->setText(page.category);

@@ -58,6 +58,15 @@ inline bool isAboutBlank(const QUrl &url)
     return url.scheme() == u"about" && url.path() == u"blank";
 }
 
+// What the browser may be sent to: http and https addresses, and the empty page.
+inline bool isBrowsableAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (((scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
+                             || isAboutBlank(url));
+}
+
 class WebBrowserFactory
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "fetch.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -57,6 +58,25 @@ bool WindowHost::askYesNo(const QString &question)
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
                     QMessageBox::Yes | QMessageBox::No, m_window);
     return box.exec() == QMessageBox::Yes;
+}
+
+Host::Answer WindowHost::askQuestion(const QString &question)
+{
+    if (m_answerer)
+        return m_answerer(QStringLiteral("question"), question) ? Answer::Yes : Answer::No;
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_window);
+    // Without a button of its own for them, the box would give Esc and its close box to No.
+    // A hidden Cancel takes them, so that only a click on No (or its key) answers No.
+    QAbstractButton *dismiss = box.button(QMessageBox::Cancel);
+    dismiss->hide();
+    box.setEscapeButton(dismiss);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return Answer::No;
+    return Answer::Dismissed;
 }
 
 void WindowHost::openUrl(const QString &url)

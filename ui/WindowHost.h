@@ -62,6 +62,7 @@ public:
     void processEvents() override;
     void showWarning(const QString &message) override;
     bool askYesNo(const QString &question) override;
+    Answer askQuestion(const QString &question) override;
     // Opens a web address; when no browser can be started, the address goes to the clipboard
     // and a warning names it.
     void openUrl(const QString &url) override;

@@ -163,7 +163,7 @@ protected:
 QString restoreQuestion(int rows)
 {
     return QStringLiteral("Tallyglass did not close normally. Restore the %1 rows of the last "
-                          "session?").arg(rows);
+                          "session? No discards them.").arg(rows);
 }
 
 } // namespace

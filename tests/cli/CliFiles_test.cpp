@@ -2,6 +2,8 @@
 // project files written here in a temporary folder.
 
 #include "CliProcess.h"
+#include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
@@ -245,6 +247,25 @@ TEST(CliFiles, OpenRefusesWhatItCannotRead)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(readFile(a).chopped(1));
     }
+    const QString filterSet = dir.filePath(S("conditions.tgpf"));
+    {
+        StringGrid conditions;
+        SetFilterGrid(conditions);
+        ASSERT_TRUE(SaveFilterSet(conditions, filterSet).ok());
+    }
+    const QString absurd = dir.filePath(S("absurd.tgp"));
+    {
+        // Counts no file can hold, and no cell records: the grid is sized by nothing.
+        QByteArray bytes;
+        RecordWriter w(bytes);
+        w.beginRecord("TGridPropIO");
+        w.writeInteger("ColCount", 2147483647);
+        w.writeInteger("RowCount", 2147483647);
+        w.endRecord();
+        QFile f(absurd);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     const QString out = dir.filePath(S("out.tgp"));
     struct Case
     {
@@ -254,6 +275,10 @@ TEST(CliFiles, OpenRefusesWhatItCannotRead)
         const char *message; // on stderr
     };
     const Case cases[] = {
+        {"filter set", {S("open"), filterSet, S("--save"), out}, 2, "is a filter set file, not a project file"},
+        {"filter set appended", {S("open"), a, S("--append"), filterSet, S("--save"), out}, 2,
+         "is a filter set file"},
+        {"absurd counts", {S("open"), absurd, S("--save"), out}, 2, "ColCount 2147483647 is more than"},
         {"broken file", {S("open"), broken, S("--save"), out}, 2, "Cannot read"},
         {"broken append", {S("open"), a, S("--append"), broken, S("--save"), out}, 2, "Cannot read"},
         {"missing file", {S("open"), dir.filePath(S("none.tgp")), S("--save"), out}, 2, "Cannot read"},

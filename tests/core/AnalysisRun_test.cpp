@@ -32,13 +32,30 @@ QStringList usCategories(int count)
     return items;
 }
 
+std::vector<RunCategory> runCategories(const QStringList &items)
+{
+    std::vector<RunCategory> out;
+    for (const QString &item : items)
+        out.push_back(runCategory(item));
+    return out;
+}
+
+// The second of three categories of a US list.
 RunChoices quickChoice()
 {
     RunChoices c;
     c.siteIndex = 0;
     c.sourceIndex = 2;
-    c.categoryItems = usCategories(3);
-    c.categoryIndex = 1;
+    c.categories = runCategories({usCategories(3)[1]});
+    return c;
+}
+
+// Every main category of a US list of `count`.
+RunChoices allChoice(int count = 3)
+{
+    RunChoices c = quickChoice();
+    c.mode = RunMode::AllCategories;
+    c.categories = runCategories(usCategories(count));
     return c;
 }
 
@@ -88,15 +105,15 @@ TEST(AnalysisRun, ValidationInOrder)
         QString expected;
     };
     const Case cases[] = {
-        {"no site wins over everything", [](RunChoices &c) { c.siteIndex = -1; c.sourceIndex = -1; c.categoryIndex = -1; }, siteMsg},
-        {"no list", [](RunChoices &c) { c.sourceIndex = -1; c.categoryIndex = -1; }, sourceMsg},
-        {"no category", [](RunChoices &c) { c.categoryIndex = -1; }, catMsg},
-        {"all categories instead", [](RunChoices &c) { c.categoryIndex = -1; c.allCategories = true; }, QString()},
-        {"link ignored on quick page", [](RunChoices &c) { c.linkText = QStringLiteral("nonsense"); }, QString()},
-        {"manual page without link", [](RunChoices &c) { c.step2Page = 1; c.linkText = QStringLiteral(" \t "); }, linkMsg},
-        {"https refused", [](RunChoices &c) { c.step2Page = 1; c.linkText = QStringLiteral("https://www.amazon.com/x"); }, formatMsg},
-        {"upper-case scheme refused", [](RunChoices &c) { c.step2Page = 1; c.linkText = QStringLiteral("HTTP://www.amazon.com/x"); }, formatMsg},
-        {"good link", [](RunChoices &c) { c.step2Page = 1; c.categoryIndex = -1; c.linkText = QStringLiteral("  http://www.amazon.com/x  "); }, QString()},
+        {"no site wins over everything", [](RunChoices &c) { c.siteIndex = -1; c.sourceIndex = -1; c.categories.clear(); }, siteMsg},
+        {"no list", [](RunChoices &c) { c.sourceIndex = -1; c.categories.clear(); }, sourceMsg},
+        {"no category", [](RunChoices &c) { c.categories.clear(); }, catMsg},
+        {"all categories instead", [](RunChoices &c) { c = allChoice(); }, QString()},
+        {"link ignored without the link mode", [](RunChoices &c) { c.link = QStringLiteral("nonsense"); }, QString()},
+        {"link mode without link", [](RunChoices &c) { c.mode = RunMode::ManualLink; c.link = QStringLiteral(" \t "); }, linkMsg},
+        {"https refused", [](RunChoices &c) { c.mode = RunMode::ManualLink; c.link = QStringLiteral("https://www.amazon.com/x"); }, formatMsg},
+        {"upper-case scheme refused", [](RunChoices &c) { c.mode = RunMode::ManualLink; c.link = QStringLiteral("HTTP://www.amazon.com/x"); }, formatMsg},
+        {"good link", [](RunChoices &c) { c.mode = RunMode::ManualLink; c.categories.clear(); c.link = QStringLiteral("  http://www.amazon.com/x  "); }, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,10 +169,10 @@ TEST(AnalysisRun, ModesAndTheirPrecedence)
     const QString sub = usList + QStringLiteral("cat1/123/ref=zg_bs_nav_x_1_x");
     const Case cases[] = {
         {"main category", [](RunChoices &) {}, five(cat1, "&pg="), QStringLiteral("Cat 1")},
-        {"sub-category wins", [&](RunChoices &c) { c.subCategoryItem = QStringLiteral("<Z>") + sub + QStringLiteral("</Z>Sub One"); },
+        {"sub-category", [&](RunChoices &c) { c.categories = runCategories({QStringLiteral("<Z>") + sub + QStringLiteral("</Z>Sub One")}); },
          five(sub, "&pg="), QStringLiteral("Sub One")},
         {"manual link, trimmed, empty category",
-         [](RunChoices &c) { c.step2Page = 1; c.allCategories = true; c.linkText = QStringLiteral(" http://www.amazon.co.uk/l/ "); c.siteIndex = 1; },
+         [](RunChoices &c) { c = allChoice(); c.mode = RunMode::ManualLink; c.link = QStringLiteral(" http://www.amazon.co.uk/l/ "); c.siteIndex = 1; },
          five(QStringLiteral("http://www.amazon.co.uk/l/"), "?pg="), QString()},
     };
     for (const Case &c : cases) {
@@ -188,9 +205,7 @@ TEST(AnalysisRun, ModesAndTheirPrecedence)
 
 TEST(AnalysisRun, AllCategoriesCountsAcrossCategoriesAndStartsProgressAtOne)
 {
-    RunChoices c = quickChoice();
-    c.categoryItems = usCategories(10);
-    c.allCategories = true; // with a category also selected
+    RunChoices c = allChoice(10);
     RecordingHost host;
     QList<Read> reads;
     runAnalysis(c, host, [&](const PageRequest &r) {
@@ -226,8 +241,7 @@ TEST(AnalysisRun, AbortDuringPageThreeRequestsNoMorePages)
     EXPECT_EQ(tallyglass::abort, 1); // kept until the next run
 
     // The all-categories run stops both loops.
-    RunChoices all = quickChoice();
-    all.allCategories = true;
+    RunChoices all = allChoice();
     urls.clear();
     runAnalysis(all, host, [&](const PageRequest &r) {
         urls << r.url;
@@ -345,8 +359,7 @@ TEST(AnalysisRun, StalledPageIsNamedInTheStatus)
 
 TEST(AnalysisRun, OneWarningNamesEveryFailedPage)
 {
-    RunChoices all = quickChoice();
-    all.allCategories = true;
+    RunChoices all = allChoice();
     RecordingHost host;
     const RunOutcome outcome = runAnalysis(all, host, [&](const PageRequest &r) {
         if (r.category == u"Cat 1" && r.page >= 3)
@@ -363,8 +376,8 @@ TEST(AnalysisRun, OneWarningNamesEveryFailedPage)
 
     // A pasted link names its pages by the caption its pages gave, or by itself before any did.
     RunChoices manual = quickChoice();
-    manual.step2Page = 1;
-    manual.linkText = QStringLiteral("http://www.amazon.com/l");
+    manual.mode = RunMode::ManualLink;
+    manual.link = QStringLiteral("http://www.amazon.com/l");
     host.warnings.clear();
     runAnalysis(manual, host, [&](const PageRequest &r) {
         if (r.page == 1 || r.page == 4)
@@ -430,8 +443,7 @@ TEST(AnalysisRun, PagesWithoutProducts)
 // ends its category, and the progress moves on as if the rest had been read.
 TEST(AnalysisRun, TodaysCategoryEndsEarly)
 {
-    RunChoices all = quickChoice();
-    all.allCategories = true; // three categories, 15 pages
+    RunChoices all = allChoice(); // three categories, 15 pages
     RecordingHost host;
     QStringList asked;
     const RunOutcome outcome = runAnalysis(all, host, [&](const PageRequest &r) {

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
+
 using namespace tallyglass;
 using testing_support::ListPageFixture;
 using testing_support::RecordingHost;
@@ -231,6 +233,115 @@ TEST_F(CardsReaderTest, CardsFoundByTheirProductIdWhenTheirWrapperChanges)
     EXPECT_EQ(column(read, product::SalePrice), (strings({"59.99", "10.99", "NA", "NA", "22.00", "NA"})));
     EXPECT_EQ(column(read, product::Rating), (strings({"4.6", "4.7", "4.5", "NA", "NA", "NA"})));
     EXPECT_EQ(read.rows[2][product::Title].left(13), u"Tenmiro Led L");
+}
+
+// The same page written another way, as HTML allows, gives the same rows: quoting, letter case,
+// blanks, character references in attribute values, comments and extra wrapping elements. The
+// page without its JSON list, too, where the cards alone give the products.
+TEST_F(CardsReaderTest, HtmlEquivalentFormsGiveTheSameRows)
+{
+    using Rewrite = std::function<QString(QString)>;
+    const auto replaced = [](const char *pattern, const char *with) {
+        return Rewrite([pattern, with](QString page) {
+            return page.replace(QRegularExpression(QString::fromLatin1(pattern)), QString::fromLatin1(with));
+        });
+    };
+    // Each attribute value of the page through `f` (the page quotes every value with ").
+    const auto eachValue = [](std::function<QString(const QString &name, const QString &value)> f) {
+        return Rewrite([f](const QString &page) {
+            static const QRegularExpression attr(QStringLiteral("(\\s)([-A-Za-z0-9_:.]+)=\"([^\"]*)\""));
+            QString out;
+            qsizetype last = 0;
+            for (const QRegularExpressionMatch &m : attr.globalMatch(page)) {
+                out += QStringView(page).sliced(last, m.capturedStart() - last);
+                out += m.captured(1) + f(m.captured(2), m.captured(3));
+                last = m.capturedEnd();
+            }
+            out += QStringView(page).sliced(last);
+            return out;
+        });
+    };
+    const struct
+    {
+        const char *name;
+        Rewrite rewrite;
+    } forms[] = {
+        {"single quotes", eachValue([](const QString &n, const QString &v) {
+             return v.contains(u'\'') ? n + QStringLiteral("=\"") + v + u'"' : n + QStringLiteral("='") + v + u'\'';
+         })},
+        {"unquoted values", eachValue([](const QString &n, const QString &v) {
+             static const QRegularExpression bare(QStringLiteral("^[^\\s\"'=<>`]+$"));
+             return bare.match(v).hasMatch() ? n + u'=' + v + u' ' : n + QStringLiteral("=\"") + v + u'"';
+         })},
+        {"blanks around = and between attributes", eachValue([](const QString &n, const QString &v) {
+             return QStringLiteral("\n\t") + n + QStringLiteral(" =\r\n \"") + v + QStringLiteral("\"  ");
+         })},
+        {"upper-case names", [](QString page) {
+             static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)"));
+             static const QRegularExpression attrName(QStringLiteral("(\\s)([-A-Za-z]+)="));
+             QString out;
+             qsizetype last = 0;
+             for (const QRegularExpressionMatch &m : tag.globalMatch(page)) {
+                 out += QStringView(page).sliced(last, m.capturedStart() - last);
+                 out += u'<' + m.captured(1) + m.captured(2).toUpper();
+                 last = m.capturedEnd();
+             }
+             out += QStringView(page).sliced(last);
+             page = out;
+             out.clear();
+             last = 0;
+             for (const QRegularExpressionMatch &m : attrName.globalMatch(page)) {
+                 out += QStringView(page).sliced(last, m.capturedStart() - last);
+                 out += m.captured(1) + m.captured(2).toUpper() + u'=';
+                 last = m.capturedEnd();
+             }
+             out += QStringView(page).sliced(last);
+            return out;
+         }},
+        {"character references in values", eachValue([](const QString &n, const QString &v) {
+             QString encoded = v;
+             encoded.replace(u'/', QStringLiteral("&#x2F;")).replace(u'-', QStringLiteral("&#45;"))
+                 .replace(u'i', QStringLiteral("&#105;")).replace(QStringLiteral("&quot;"), QStringLiteral("&#34;"));
+             return n + QStringLiteral("=\"") + encoded + u'"';
+         })},
+        {"comments", replaced("(</div>|<span>)", "\\1<!-- </div><div id=\"gridItemRoot\"><a href=\"/dp/B000000000\">$1.00 #9</a> -->")},
+        {"end tags with blanks", replaced("</(div|a|span)>", "</\\1 >")},
+        {"extra wrappers", [](QString page) {
+             page.replace(QStringLiteral("<body>"), QStringLiteral("<body><main><section class=\"outer\">"));
+             page.replace(QStringLiteral("</body>"), QStringLiteral("</section></main></body>"));
+             page.replace(QRegularExpression(QStringLiteral("(line-clamp[^\"]*\">)([^<]*)(</div>)")),
+                          QStringLiteral("\\1<span><b>\\2</b></span>\\3"));
+             page.replace(QRegularExpression(QStringLiteral("(p13n-sc-price[^\"]*\">)([^<]*)(</span>)")),
+                          QStringLiteral("\\1<span>\\2</span>\\3"));
+             return page;
+         }},
+    };
+    QString noList = cardsPage();
+    noList.remove(QRegularExpression(QStringLiteral(" data-client-recs-list=\"[^\"]*\"")));
+    const ListPage withListRows = readUs(cardsPage());
+    const ListPage noListRows = readUs(noList);
+    ASSERT_EQ(withListRows.rows.size(), 6u);
+    ASSERT_EQ(noListRows.rows.size(), 4u);
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.name);
+        const QString page = form.rewrite(cardsPage());
+        ASSERT_NE(page, cardsPage());
+        const ListPage read = readUs(page);
+        EXPECT_EQ(read.layout, PageLayout::Cards);
+        EXPECT_EQ(read.rows.size(), withListRows.rows.size());
+        for (size_t i = 0; i < read.rows.size() && i < withListRows.rows.size(); ++i)
+            EXPECT_EQ(read.rows[i], withListRows.rows[i]) << "row " << i;
+
+        // Without the list only the cards can tell; a reference in their id hides them from
+        // the reader's choice (the page names no marker of either layout), so that form is
+        // left out here.
+        if (QByteArrayView(form.name) == "character references in values")
+            continue;
+        const ListPage cardsOnly = readUs(form.rewrite(noList));
+        EXPECT_EQ(cardsOnly.rows.size(), noListRows.rows.size());
+        for (size_t i = 0; i < cardsOnly.rows.size() && i < noListRows.rows.size(); ++i)
+            EXPECT_EQ(cardsOnly.rows[i], noListRows.rows[i]) << "row " << i;
+    }
 }
 
 TEST_F(CardsReaderTest, RobotCheckPage)

@@ -212,3 +212,26 @@ TEST_F(ProductTableTest, KeyedSortAgreesWithRawCompare)
         }
     }
 }
+
+// The column table is read by the grid, the filters and the exports alike; a row that names a
+// header twice or puts a quick filter on a column conditions cannot name would pass the
+// compiler and break them at run time.
+TEST(ProductColumns, TableHoldsTogether)
+{
+    QStringList headers;
+    QStringList exportNames;
+    for (const ProductColumn &c : productColumns) {
+        const QString header = QString::fromUtf16(c.header);
+        SCOPED_TRACE(header.toStdString());
+        EXPECT_FALSE(headers.contains(header));
+        EXPECT_FALSE(exportNames.contains(QString::fromUtf16(c.exportName)));
+        headers << header;
+        exportNames << QString::fromUtf16(c.exportName);
+        EXPECT_EQ(header.isEmpty(), c.filter == FilterKind::None);
+        if (c.quick.menuName) {
+            EXPECT_EQ(c.filter, FilterKind::Number);
+            EXPECT_TRUE(c.quick.compareType && c.quick.captionPrefix);
+            EXPECT_FALSE(c.quick.thresholds.empty());
+        }
+    }
+}

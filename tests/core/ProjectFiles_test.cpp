@@ -3,6 +3,8 @@
 
 #include "ProjectFiles.h"
 
+#include "FilterEngine.h"
+#include "FilterSetFile.h"
 #include "ProductTable.h"
 #include "RecordingHost.h"
 #include "TextExport.h"
@@ -158,27 +160,40 @@ TEST(ProjectFiles, LoadAsksFirstWhenTheGridHoldsData)
     {
         const char *name;
         int products;
+        bool hideAll; // a filter hides every row
         bool answerYes;
+        bool dismiss; // Esc or the question's close box
         bool asked;
         bool loaded;
     };
     const Case cases[] = {
-        {"data, Yes", 1, true, true, false},
-        {"data, No", 1, false, true, true},
-        {"empty table", 0, true, false, true},
+        {"data, Yes", 1, false, true, false, true, false},
+        {"data, No", 1, false, false, false, true, true},
+        {"data, Esc", 1, false, false, true, true, false},
+        {"every row hidden, Yes", 2, true, true, false, true, false},
+        {"every row hidden, No", 2, true, false, false, true, true},
+        {"empty table", 0, false, true, false, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         StringGrid grid = productTable(c.products);
+        if (c.hideAll) {
+            grid.setFilterTest([](const QString &, const QString &) { return false; });
+            grid.addFilter({product::Rank, QStringLiteral("x")});
+            grid.setFilterActive(true);
+            ASSERT_EQ(grid.rowCount(), 1);
+        }
         RecordingHost host;
         host.answer = c.answerYes;
+        host.dismiss = c.dismiss;
         host.fileAnswers << file;
         QString workingDir = QStringLiteral("/start/");
         const FileCommandResult result = LoadProjectFile(grid, host, workingDir);
         EXPECT_EQ(host.questions, c.asked ? QStringList{question} : QStringList());
         EXPECT_EQ(result.done(), c.loaded);
         EXPECT_EQ(host.fileDialogs.size(), c.loaded ? 1 : 0);
-        EXPECT_EQ(grid.rowCount(), c.loaded ? 4 : 2);
+        EXPECT_EQ(grid.rowCount(), c.loaded ? 4 : c.hideAll ? 1 : 2);
+        EXPECT_EQ(grid.hiddenRowCount(), c.hideAll && !c.loaded ? 2 : 0);
         EXPECT_EQ(workingDir, c.loaded ? folderOf(dir) : QStringLiteral("/start/"));
     }
 }
@@ -223,4 +238,54 @@ TEST(ProjectFiles, AppendAddsRowsAndABrokenFileChangesNothing)
     EXPECT_EQ(LoadProjectFile(grid, loadHost, workingDir).status, FileCommandStatus::Failed);
     EXPECT_EQ(grid.rowCount(), 6);
     EXPECT_EQ(loadHost.warnings.size(), 1);
+}
+
+// Only a results table loads into the results table: a filter set (told as such) or a grid of
+// other headers is refused by Load and Append, with the grid and the working folder untouched.
+TEST(ProjectFiles, LoadAndAppendRefuseAFileThatHoldsNoResultsTable)
+{
+    QTemporaryDir dir;
+    const QString filterSet = dir.filePath(QStringLiteral("conditions.tgpf"));
+    StringGrid conditions;
+    SetFilterGrid(conditions);
+    AppendFilter(conditions, QStringLiteral("Rank"), QStringLiteral("Less <"), QStringLiteral("10"));
+    ASSERT_TRUE(SaveFilterSet(conditions, filterSet).ok());
+    const QString otherTable = dir.filePath(QStringLiteral("other.tgp"));
+    StringGrid other = productTable(2);
+    other.setCell(product::Title, 0, QStringLiteral("Name"));
+    ASSERT_TRUE(saveRecordFile(other, otherTable).ok());
+
+    struct Case
+    {
+        QString path;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {filterSet, "it is a filter set file, not a project file"},
+        {otherTable, "its header row is not that of a results table"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (const bool append : {false, true}) {
+            StringGrid grid = productTable(2);
+            const StringGrid before = grid;
+            StringGrid scratch;
+            RecordingHost host;
+            host.answer = false; // "No" to the load question: go on and load
+            host.fileAnswers << c.path;
+            QString workingDir = QStringLiteral("/start/");
+            const FileCommandResult result = append
+                                                 ? AppendProjectFile(grid, scratch, host, workingDir)
+                                                 : LoadProjectFile(grid, host, workingDir);
+            EXPECT_EQ(result.status, FileCommandStatus::Failed);
+            EXPECT_EQ(host.warnings,
+                      QStringList{QStringLiteral("Cannot read %1: %2")
+                                      .arg(QDir::toNativeSeparators(c.path), QLatin1StringView(c.reason))});
+            EXPECT_EQ(grid.colCount(), int(product::ColumnCount));
+            EXPECT_EQ(grid.rowCount(), 3);
+            for (int r = 0; r < grid.rowCount(); ++r)
+                EXPECT_EQ(grid.rowCells(r), before.rowCells(r));
+            EXPECT_EQ(workingDir, QStringLiteral("/start/"));
+        }
+    }
 }

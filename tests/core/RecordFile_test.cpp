@@ -187,6 +187,13 @@ TEST(RecordFile, ChoosesTextTagsByTheUtf8LengthTest)
         {"UTF-8 exactly twice", QStringLiteral("éé"), Bytes().wstr("T", QStringLiteral("éé")).b},
         {"mostly non-Latin", QStringLiteral("日本語の本 1"), Bytes().wstr("T", QStringLiteral("日本語の本 1")).b},
         {"empty: left out", QString(), QByteArray()},
+        // A cell is text, not a stream: a leading U+FEFF is a character of it.
+        {"a leading U+FEFF", QStringLiteral("\uFEFFBook"), Bytes().utf8("T", QStringLiteral("\uFEFFBook")).b},
+        {"two leading U+FEFF", QStringLiteral("\uFEFF\uFEFFBook set"),
+         Bytes().utf8("T", QStringLiteral("\uFEFF\uFEFFBook set")).b},
+        // UTF-8 cannot carry it; UTF-16 keeps it as it is.
+        {"an unpaired surrogate", QString(QChar(0xD800)) + QStringLiteral("abcdef"),
+         Bytes().wstr("T", QString(QChar(0xD800)) + QStringLiteral("abcdef")).b},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,6 +504,21 @@ TEST(RecordFile, BrokenFilesGiveAMessageAndLeaveTheGridAlone)
         {"RowCount 10,000,000", counts(2, 10000000), "RowCount 10000000 is larger than the file can hold"},
         {"RowCount past 16 bits", counts(1, 70000) + QByteArray(70000 * 31, 'x'),
          "RowCount 70000 is more than the 65536 rows"},
+        // Where FullGrid is false (or left out) the counts size nothing, yet no file holds them.
+        {"counts of 2^31 - 1, relative, no cells",
+         gridWith([](Bytes &b) { b.i32("ColCount", 2147483647).i32("RowCount", 2147483647); }).b,
+         "ColCount 2147483647 is more than the 65536 columns"},
+        {"RowCount past 16 bits, relative",
+         gridWith([](Bytes &b) { b.i8("ColCount", 2).i32("RowCount", 70000); }).b + fourCells,
+         "RowCount 70000 is more than the 65536 rows"},
+        {"RowCount 0, relative", gridWith([](Bytes &b) { b.i8("ColCount", 2).i8("RowCount", 0); }).b,
+         "RowCount 0 is not a possible size"},
+        {"UTF-8 text that is an encoded surrogate",
+         withCells([](Bytes &b) { b.head("TGridCellIO").i8("Col", 0).i8("Row", 0).name("Cell").u8(0x14).le32(3).raw("\xED\xA0\x80").end(); }),
+         "the text at byte 125 is not valid UTF-8"},
+        {"UTF-8 text cut inside a character",
+         withCells([](Bytes &b) { b.head("TGridCellIO").i8("Col", 0).i8("Row", 0).name("Cell").u8(0x14).le32(2).raw("a\xC3").end(); }),
+         "is not valid UTF-8"},
         {"no ColCount", gridWith([](Bytes &b) { b.boolean("FullGrid", true); }).b + fourCells,
          "the grid record has no ColCount"},
         {"ColWidths too short", Bytes().grid(2, 2, "10", "22,22").b + fourCells, "ColWidths has 1 entries for 2 columns"},

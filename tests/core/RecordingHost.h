@@ -29,6 +29,11 @@ public:
         questions.append(question);
         return answer;
     }
+    Answer askQuestion(const QString &question) override
+    {
+        questions.append(question);
+        return dismiss ? Answer::Dismissed : answer ? Answer::Yes : Answer::No;
+    }
     void openUrl(const QString &url) override { openedUrls.append(url); }
     void setStatusText(const QString &text) override { statusTexts.append(text); }
     void setProgress(int position, int maximum) override { progress.append({position, maximum}); }
@@ -53,6 +58,7 @@ public:
     QStringList warnings;
     QStringList questions;
     bool answer = true;
+    bool dismiss = false; // questions that tell Esc from No are left unanswered
     QStringList openedUrls;
     QStringList statusTexts;
     QList<QPair<int, int>> progress;

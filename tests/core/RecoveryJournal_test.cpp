@@ -281,15 +281,32 @@ TEST_F(RecoveryJournalTest, OfferRecoveryAsksOnceAndRestoresOrDiscards)
             append(g, QString::fromLatin1(k));
     } // left behind, as by a crash
 
+    // Left unanswered, the journal stays exactly as it was.
+    RecordingHost unanswered;
+    unanswered.dismiss = true;
+    StringGrid untouched = emptyGrid();
+    const QByteArray before = [&] {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const RecoveryOffer left = offerRecovery(m_path, unanswered, untouched);
+    EXPECT_TRUE(left.kept);
+    EXPECT_EQ(left.restored, 0);
+    EXPECT_EQ(untouched.rowCount(), 2);
+    QFile again(m_path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    again.close();
+
     RecordingHost no;
     no.answer = false;
     StringGrid kept = emptyGrid();
     const QString copy = m_path + QStringLiteral(".copy");
     ASSERT_TRUE(QFile::copy(m_path, copy));
-    EXPECT_EQ(offerRecovery(m_path, no, kept), 0);
+    EXPECT_EQ(offerRecovery(m_path, no, kept).restored, 0);
     EXPECT_EQ(no.questions, QStringList{QStringLiteral(
                                 "Tallyglass did not close normally. Restore the 3 rows of the "
-                                "last session?")});
+                                "last session? No discards them.")});
     EXPECT_FALSE(QFile::exists(m_path));
     EXPECT_EQ(kept.rowCount(), 2);
     EXPECT_TRUE(kept.cell(0, 1).isEmpty());
@@ -297,19 +314,19 @@ TEST_F(RecoveryJournalTest, OfferRecoveryAsksOnceAndRestoresOrDiscards)
     RecordingHost yes;
     StringGrid g = emptyGrid();
     ASSERT_TRUE(QFile::rename(copy, m_path));
-    EXPECT_EQ(offerRecovery(m_path, yes, g), 3);
+    EXPECT_EQ(offerRecovery(m_path, yes, g).restored, 3);
     EXPECT_EQ(gridKeys(g), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(g.cell(2, 3), QStringLiteral("Title c"));
 
     // Nothing left, or nothing readable: no question, and the unreadable file goes.
     RecordingHost none;
     QFile::remove(m_path);
-    EXPECT_EQ(offerRecovery(m_path, none, g), 0);
+    EXPECT_EQ(offerRecovery(m_path, none, g).restored, 0);
     QFile junk(m_path);
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a journal");
     junk.close();
-    EXPECT_EQ(offerRecovery(m_path, none, g), 0);
+    EXPECT_EQ(offerRecovery(m_path, none, g).restored, 0);
     EXPECT_TRUE(none.questions.isEmpty());
     EXPECT_FALSE(QFile::exists(m_path));
 }

@@ -109,6 +109,13 @@ TEST(TextExport, EdgeCases)
     Product references; // as the pages write them; the grid shows them decoded
     references.title = S("Wifi &amp; Bluetooth &quot;Original&quot; Kid&#39;s&nbsp;Set &amp;amp;");
     references.category = S("Bath &amp; Shower &quot;Spa&quot;");
+    Product formulas;
+    formulas.title = S("=HYPERLINK(\"http://example.com\")");
+    formulas.category = S("@SUM(1+1)");
+    Product signs;
+    signs.rank = S("-3");
+    signs.category = S("+cmd|' /C calc'!A0");
+    signs.title = S("-2 for 1");
     QList<Product> five;
     for (int n = 1; n <= 5; ++n) {
         Product p;
@@ -146,6 +153,14 @@ TEST(TextExport, EdgeCases)
         {"a filter hides two of five", five, 3,
          fields(middle(QStringLiteral("3"), QStringLiteral("Books"), five[0].id, five[0].title,
                        QStringLiteral("17")), us, five[0].id), 4},
+        // Texts a spreadsheet would take for formulas get a leading apostrophe; numbers do not.
+        {"formula in title and category", {formulas}, 0,
+         fields(middle(QStringLiteral("1"), S("'@SUM(1+1)"), formulas.id,
+                       S("'=HYPERLINK(http://example.com)"), QStringLiteral("17")),
+                us, formulas.id), 2},
+        {"signs: a negative number stays, texts get the apostrophe", {signs}, 0,
+         fields(middle(QStringLiteral("-3"), S("'+cmd|' /C calc'!A0"), signs.id, S("'-2 for 1"),
+                       QStringLiteral("17")), us, signs.id), 2},
         // The empty row 1 of an empty table is written like any row: no link, so the UK host.
         {"empty table", {}, 0,
          fields(QStringList(12, QString()), QStringLiteral("http://www.amazon.co.uk"), QString()), 2},

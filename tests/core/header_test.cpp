@@ -374,6 +374,12 @@ TEST(DeleteGridRows, LeavesHiddenRowsAlone)
     ASSERT_EQ(column0(g).join(u','), u"r1,r4");
     EXPECT_EQ(DeleteGridRows(g, [](int) { return true; }), 2);
     EXPECT_EQ(g.rowCount(), 1); // only the header shows; the hidden rows are still data
+    // Nothing shown: the next deletion says so and leaves the hidden rows alone.
+    testing_support::RecordingHost host;
+    setCurrentHost(&host);
+    EXPECT_EQ(DeleteGridRows(g, [](int) { return true; }), 0);
+    setCurrentHost(nullptr);
+    EXPECT_EQ(host.warnings, QStringList{QStringLiteral("No row is shown: the filters hide every row.")});
     g.setFilterActive(false);
     EXPECT_EQ(column0(g).join(u','), u"r2,r3");
 }

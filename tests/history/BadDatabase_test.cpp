@@ -197,6 +197,22 @@ TEST_F(BadDatabaseTest, RefusesFilesItCannotUseAndLeavesThemAlone)
              writeBytes(p, bytes);
          },
          HistoryError::Corrupt, "is damaged"},
+        // This program's id and version over tables of someone else's, or none at all.
+        {"our id and version, other tables",
+         [](const QString &p) {
+             sqlExec(p, "PRAGMA application_id = 1413958728; PRAGMA user_version = 2;"
+                        " CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
+         },
+         HistoryError::NotADatabase, "is not a Tallyglass run history"},
+        {"our id and version, no tables",
+         [](const QString &p) { sqlExec(p, "PRAGMA application_id = 1413958728; PRAGMA user_version = 2;"); },
+         HistoryError::NotADatabase, "is not a Tallyglass run history"},
+        {"our tables, a column missing",
+         [](const QString &p) {
+             validHistory(p);
+             sqlExec(p, "PRAGMA journal_mode = DELETE; ALTER TABLE runs DROP COLUMN outcome;");
+         },
+         HistoryError::NotADatabase, "is not a Tallyglass run history"},
         {"newer schema version",
          [](const QString &p) {
              validHistory(p);
@@ -225,7 +241,54 @@ TEST_F(BadDatabaseTest, RefusesFilesItCannotUseAndLeavesThemAlone)
             EXPECT_TRUE(store.error().message.contains(QDir::toNativeSeparators(file)));
         }
         EXPECT_EQ(fileBytes(file), before);
-        EXPECT_FALSE(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+        // Nor anything beside it.
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFile::exists(file + QString::fromLatin1(suffix))) << suffix;
+    }
+}
+
+// A file in the rollback-journal mode whose writer lock another program holds: opening waits
+// for it as long as the busy time-out says, as for any other lock, and a refusal changes nothing.
+TEST_F(BadDatabaseTest, AWriterLockOnARollbackJournalFileIsWaitedFor)
+{
+    const QString file = path("rollback.sqlite");
+    validHistory(file);
+    sqlExec(file, "PRAGMA journal_mode = DELETE;");
+    const QByteArray before = fileBytes(file);
+    ASSERT_EQ(before[18], 1); // the rollback journal's file format
+
+    struct Case
+    {
+        const char *name;
+        int holdMs;
+        int busyTimeoutMs;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"held for longer than the time-out", 3000, 100, false},
+        {"released within the time-out", 500, 20000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess holder;
+        holder.start(QStringLiteral(TALLYGLASS_HISTORY_PROBE),
+                     {QStringLiteral("reserve"), file, QString::number(c.holdMs)});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+        {
+            HistoryStore store;
+            HistoryStore::Options options;
+            options.busyTimeoutMs = c.busyTimeoutMs;
+            EXPECT_EQ(store.open(file, options), c.opens) << store.error().message.toStdString();
+            if (c.opens) {
+                EXPECT_EQ(store.runs()->size(), 3u);
+            } else {
+                EXPECT_EQ(store.error().kind, HistoryError::Locked);
+                EXPECT_EQ(fileBytes(file), before);
+            }
+        }
+        ASSERT_TRUE(holder.waitForFinished(10000));
+        EXPECT_EQ(holder.exitCode(), 0);
     }
 }
 

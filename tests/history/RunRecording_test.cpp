@@ -91,8 +91,7 @@ TEST(RunRecording, ARunAbortedOnPageThreeKeepsItsFinishedPages)
     RunChoices choices;
     choices.siteIndex = 0;
     choices.sourceIndex = 0;
-    choices.categoryItems = {item};
-    choices.categoryIndex = 0;
+    choices.categories = {runCategory(item)};
 
     RecordingHost host;
     StringGrid grid;

@@ -5,6 +5,8 @@
 //                                     were written, 1 with the reason on stderr
 //   history_probe lock DB MS          takes the database's write lock, prints "locked", holds
 //                                     it for MS milliseconds
+//   history_probe reserve DB MS       the same with the lock a writer takes first (readers go
+//                                     on; another writer, or a change of journal mode, waits)
 //   history_probe crash DB            records a run's pages 1 and 2, starts writing page 3 and
 //                                     dies without committing or closing anything
 
@@ -70,11 +72,11 @@ int write(const QString &db, int runs, const QString &tag)
     return 0;
 }
 
-int lock(const QString &db, int ms)
+int lock(const QString &db, int ms, const char *begin = "BEGIN EXCLUSIVE")
 {
     sqlite3 *handle = nullptr;
     if (sqlite3_open(QFile::encodeName(db).constData(), &handle) != SQLITE_OK
-        || sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        || sqlite3_exec(handle, begin, nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(handle)));
     std::printf("locked\n");
     std::fflush(stdout);
@@ -118,7 +120,9 @@ int main(int argc, char **argv)
         return write(args[1], args[2].toInt(), args[3]);
     if (args.size() == 3 && args[0] == u"lock")
         return lock(args[1], args[2].toInt());
+    if (args.size() == 3 && args[0] == u"reserve")
+        return lock(args[1], args[2].toInt(), "BEGIN IMMEDIATE");
     if (args.size() == 2 && args[0] == u"crash")
         return crash(args[1]);
-    return fail(QStringLiteral("usage: history_probe write DB RUNS TAG | lock DB MS | crash DB"));
+    return fail(QStringLiteral("usage: history_probe write DB RUNS TAG | lock DB MS | reserve DB MS | crash DB"));
 }

@@ -306,6 +306,51 @@ private Q_SLOTS:
         });
     }
 
+    // A typed link of any other scheme is refused before anything loads, with a warning that
+    // names it; a script address never runs, in the page shown either.
+    void typedLinkOfAnotherSchemeIsRefused_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("script") << QStringLiteral("javascript:void(document.title='x')");
+        QTest::newRow("script dialog") << QStringLiteral("javascript:alert(1)");
+        QTest::newRow("letter case") << QStringLiteral("JavaScript:alert(1)");
+        QTest::newRow("data") << QStringLiteral("data:text/html,<script>alert(1)</script>");
+        QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+        QTest::newRow("no scheme") << QStringLiteral("www.amazon.com/gp/bestsellers/books");
+    }
+    void typedLinkOfAnotherSchemeIsRefused()
+    {
+        QFETCH(QString, link);
+        chooseBestSellers();
+        field<QLineEdit>("CatLinkEdit")->setText(link);
+        bool shown = false;
+        m_form->host().setDialogRunner([&shown](QDialog &) {
+            shown = true;
+            return 0;
+        });
+        m_form->ViewCategoriesBtnClick();
+        QVERIFY(!shown);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("warning: %1 is not a web address: the "
+                                                        "category browser opens only http and "
+                                                        "https addresses.")
+                                             .arg(link)});
+    }
+    void scriptAddressNeverRunsInThePageShown()
+    {
+        chooseBestSellers();
+        const QString books = m_server->url(QStringLiteral("/gp/bestsellers/books"));
+        field<QLineEdit>("CatLinkEdit")->setText(books);
+        runBrowser([&](TCatForm &w) {
+            QVERIFY(waitForCheck(books));
+            w.navigate(QStringLiteral("javascript:void(document.title='x')"));
+            w.catBrowser()->load(QUrl(QStringLiteral("javascript:void(document.title='y')")));
+            QTest::qWait(500);
+            QCOMPARE(w.catBrowser()->title(), QStringLiteral("Amazon.com Best Sellers: The most "
+                                                             "popular items in Books"));
+            w.reject();
+        });
+    }
+
 private:
     template<typename T>
     T *field(const char *name) const

@@ -6,6 +6,7 @@
 #include "GridHeader.h"
 #include "GridView.h"
 #include "ProgramValues.h"
+#include "RealMessageBox.h"
 #include "RecordFile.h"
 #include "TextExport.h"
 
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 using namespace tallyglass;
+using testing_support::RealMessageBox;
 
 namespace {
 
@@ -181,6 +183,64 @@ private Q_SLOTS:
         QCOMPARE(m_asked.size(), 3);
         QCOMPARE(grid.rowCount(), 3);
         QCOMPARE(WorkingDir, QStringLiteral("/nowhere/"));
+    }
+
+    // With a filter that hides every row the grid still holds data: Load asks, on the real box,
+    // and Esc there loads nothing (only an explicit No goes on).
+    void loadAsksWhileEveryRowIsHidden()
+    {
+        StringGrid &grid = m_form->dataGrid();
+        addProduct(grid, 1);
+        addProduct(grid, 2);
+        const QString other = m_dir.filePath(QStringLiteral("other.tgp"));
+        QVERIFY(saveRecordFile(grid, other).ok());
+        grid.setFilterTest([](const QString &, const QString &) { return false; });
+        grid.addFilter({product::Rank, QStringLiteral("x")});
+        grid.setFilterActive(true);
+        QCOMPARE(grid.rowCount(), 1);
+        m_form->host().setModalAnswerer({});
+        m_answers << other;
+        {
+            RealMessageBox box(RealMessageBox::pressEscape);
+            trigger("LoadProjectFileMI");
+            QCOMPARE(box.shown, 1);
+            QVERIFY(box.text.startsWith(QStringLiteral("Do you want to save your data?")));
+        }
+        QVERIFY(m_dialogs.isEmpty());
+        QCOMPARE(grid.hiddenRowCount(), 2);
+        {
+            RealMessageBox box(RealMessageBox::click(QMessageBox::No));
+            trigger("LoadProjectFileMI");
+            QCOMPARE(box.shown, 1);
+        }
+        QCOMPARE(m_dialogs.size(), 1);
+        QCOMPARE(grid.rowCount(), 3);
+    }
+
+    // A filter set typed into the load dialog is told as such; the table stays as it was, and
+    // the next run's rows still have every column.
+    void filterSetIsNoProjectFile()
+    {
+        StringGrid &grid = m_form->dataGrid();
+        addProduct(grid, 1);
+        const QString filterSet = m_dir.filePath(QStringLiteral("conditions.tgpf"));
+        StringGrid conditions(3, 2);
+        conditions.setCell(0, 0, QStringLiteral("Column"));
+        conditions.setCell(1, 0, QStringLiteral("Compare Type"));
+        conditions.setCell(2, 0, QStringLiteral("Value"));
+        QVERIFY(saveRecordFile(conditions, filterSet).ok());
+        m_answers << filterSet << filterSet;
+        trigger("LoadProjectFileMI");
+        trigger("AppendProjectFileMI");
+        QCOMPARE(m_asked.size(), 3); // the load question, then two warnings
+        const QString warning = QStringLiteral("warning: Cannot read %1: it is a filter set file, "
+                                               "not a project file")
+                                    .arg(QDir::toNativeSeparators(filterSet));
+        QCOMPARE(m_asked[1], warning);
+        QCOMPARE(m_asked[2], warning);
+        QCOMPARE(grid.colCount(), int(product::ColumnCount));
+        QCOMPARE(grid.cell(product::Title, 0), QStringLiteral("Title"));
+        QCOMPARE(grid.cell(product::Title, 1), QStringLiteral("Title 1"));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "GridView.h"
 #include "MainFrm.h"
 #include "ProgramValues.h"
+#include "RealMessageBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <functional>
 
 using namespace tallyglass;
+using testing_support::RealMessageBox;
 
 namespace {
 
@@ -238,14 +240,14 @@ private Q_SLOTS:
             QVERIFY(m_editor->isNumber);
             auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
             QVERIFY(value);
-            QTest::keyClicks(value, QStringLiteral("4.5"));
+            typeInto(value, QStringLiteral("4.5"));
             QVERIFY(m_messages.isEmpty());
-            QTest::keyClicks(value, QStringLiteral("x"));
+            typeInto(value, QStringLiteral("x"));
             QCOMPARE(m_messages, QStringList{QStringLiteral("warning: Invalid number, please enter numbers only")});
             QCOMPARE(value->text(), QString());
             QTest::keyClick(value, Qt::Key_Left);      // types nothing: not tested
             QTest::keyClick(value, Qt::Key_Backspace); // allowed
-            QTest::keyClicks(value, QStringLiteral("4"));
+            typeInto(value, QStringLiteral("4"));
             QCOMPARE(m_messages.size(), 1);
 
             clickButton("AddBtn");
@@ -254,6 +256,7 @@ private Q_SLOTS:
             // A value cell without a compare type cannot be edited, and a key there warns.
             QVERIFY(!openCell(m_list, 2, 2));
             QTest::keyClick(m_list, Qt::Key_A);
+            QCoreApplication::sendPostedEvents(); // the key check runs after the key event
             QCOMPARE(m_messages.last(),
                      QStringLiteral("warning: You must select a compare type before adding a value"));
 
@@ -261,17 +264,17 @@ private Q_SLOTS:
             QVERIFY(choose(m_list, 2, 0, QStringLiteral("Rank")));
             QVERIFY(choose(m_list, 2, 1, QStringLiteral("Less than")));
             value = qobject_cast<QLineEdit *>(openCell(m_list, 2, 2));
-            QTest::keyClicks(value, QStringLiteral("9"));
+            typeInto(value, QStringLiteral("9"));
             QVERIFY(choose(m_list, 2, 0, QStringLiteral("Title")));
             QCOMPARE(listRows(list).at(2), QStringLiteral("Title||9"));
             QVERIFY(choose(m_list, 2, 1, QStringLiteral("Contains"), &offered));
             QCOMPARE(offered, textCompareTypes());
             value = qobject_cast<QLineEdit *>(openCell(m_list, 2, 2));
-            QTest::keyClicks(value, QStringLiteral("<"));
+            typeInto(value, QStringLiteral("<"));
             QCOMPARE(m_messages.last(), QStringLiteral("warning: Invalid Character"));
             QCOMPARE(value->text(), QString());
             QCOMPARE(list.cell(2, 3), QString());
-            QTest::keyClicks(value, QStringLiteral("o")); // letters are fine in a text column
+            typeInto(value, QStringLiteral("o")); // letters are fine in a text column
             QCOMPARE(m_messages.size(), 3);
 
             clickButton("OkBtn");
@@ -500,12 +503,64 @@ private Q_SLOTS:
         QVERIFY(!m_form->quickFilterMenu(0)->actions().at(2)->isChecked());
     }
 
+    // The key checks' warnings on the real box, closed with Enter and with OK: the editor and
+    // the program go on (the box takes the focus from the cell editor, which closes).
+    void keyWarningsOnTheRealBox()
+    {
+        fill(m_form->dataGrid());
+        m_form->host().setModalAnswerer({});
+        StringGrid &list = m_editor->filterGrid();
+        runEditor([&] {
+            QVERIFY(choose(m_list, 0, 0, QStringLiteral("Rating")));
+            QVERIFY(choose(m_list, 0, 1, QStringLiteral("Greater than")));
+            auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 0, 2));
+            QVERIFY(value);
+            {
+                RealMessageBox box(RealMessageBox::pressEnter);
+                QTest::keyClicks(value, QStringLiteral("x"));
+                QTRY_COMPARE(box.shown, 1);
+                QCOMPARE(box.text, QStringLiteral("Invalid number, please enter numbers only"));
+                QTest::qWait(50);
+            }
+            QVERIFY(m_editor->isVisible());
+            QCOMPARE(list.cell(2, 1), QString());
+
+            QVERIFY(choose(m_list, 0, 0, QStringLiteral("Title")));
+            QVERIFY(choose(m_list, 0, 1, QStringLiteral("Contains")));
+            value = qobject_cast<QLineEdit *>(openCell(m_list, 0, 2));
+            QVERIFY(value);
+            {
+                RealMessageBox box(RealMessageBox::click(QMessageBox::Ok));
+                QTest::keyClicks(value, QStringLiteral("&"));
+                QTRY_COMPARE(box.shown, 1);
+                QCOMPARE(box.text, QStringLiteral("Invalid Character"));
+                QTest::qWait(50);
+            }
+            QVERIFY(m_editor->isVisible());
+            QCOMPARE(list.cell(2, 1), QString());
+            value = qobject_cast<QLineEdit *>(openCell(m_list, 0, 2));
+            QVERIFY(value);
+            typeInto(value, QStringLiteral("lamp"));
+            clickButton("OkBtn");
+        });
+        QCOMPARE(listRows(list), QStringList{QStringLiteral("Title|Contains|lamp")});
+    }
+
 private:
+    // Types into a cell editor; the key checks run once each key event is done.
+    static void typeInto(QWidget *editor, const QString &text)
+    {
+        QTest::keyClicks(editor, text);
+        QCoreApplication::sendPostedEvents();
+    }
+
     // Opens the editor with "Filters" and runs `steps` inside it; the editor is closed afterwards
     // whatever happened, so that a failed check cannot leave the test waiting.
     void runEditor(const std::function<void()> &steps)
     {
-        QTimer::singleShot(0, this, [&] {
+        // A timer, not a zero-time single shot: that one is a posted event, and the key checks
+        // posted while it runs would wait until it returned.
+        QTimer::singleShot(1, this, [&] {
             QVERIFY(m_editor->isVisible());
             steps();
             if (m_editor->isVisible())

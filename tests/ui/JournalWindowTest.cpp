@@ -6,6 +6,7 @@
 #include "MainFrm.h"
 
 #include "Extractor.h"
+#include "RealMessageBox.h"
 #include "RecoveryJournal.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace tallyglass;
+using testing_support::RealMessageBox;
 
 class JournalWindowTest : public QObject
 {
@@ -91,6 +93,50 @@ private Q_SLOTS:
         m_form->SetDataGrid(QStringLiteral("FULL"));
         settle();
         QCOMPARE(journalRows(), -1);
+    }
+
+    // The question at the next start, on the real box: only an explicit No discards the rows;
+    // Esc or the question's close box keeps the journal as it was, and the next start asks again.
+    void restoreQuestionOnTheRealBox_data()
+    {
+        QTest::addColumn<RealMessageBox::Action>("answer");
+        QTest::addColumn<int>("restored");
+        QTest::addColumn<int>("left"); // rows in the journal after a crash of the new session
+        QTest::newRow("Yes") << RealMessageBox::click(QMessageBox::Yes) << 3 << 4;
+        QTest::newRow("No") << RealMessageBox::click(QMessageBox::No) << 0 << 1;
+        QTest::newRow("Esc") << RealMessageBox::Action(RealMessageBox::pressEscape) << 0 << 3;
+        QTest::newRow("close box") << RealMessageBox::Action(RealMessageBox::closeWindow) << 0 << 3;
+    }
+    void restoreQuestionOnTheRealBox()
+    {
+        QFETCH(RealMessageBox::Action, answer);
+        QFETCH(int, restored);
+        QFETCH(int, left);
+        m_form.reset(); // as a crash: the journal keeps the three rows
+        QCOMPARE(journalRows(), 3);
+        m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+        m_form->show();
+        {
+            RealMessageBox box(answer);
+            m_form->openRecoveryJournal(m_journalPath);
+            QCOMPARE(box.shown, 1);
+            QCOMPARE(box.text, QStringLiteral("Tallyglass did not close normally. Restore the 3 "
+                                              "rows of the last session? No discards them."));
+            QCOMPARE(box.visibleButtons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        }
+        QCOMPARE(m_form->dataGrid().cell(product::Rank, 1), restored ? QStringLiteral("1") : QString());
+        appendProduct(9); // the new session's first row
+        settle();
+        m_form.reset();
+        QCOMPARE(journalRows(), left);
+        if (left == 3) {
+            // Left unanswered, it is asked again.
+            m_form = std::make_unique<TMainForm>(m_dir.filePath(QStringLiteral("tallyglass")));
+            RealMessageBox again(RealMessageBox::click(QMessageBox::Yes));
+            m_form->openRecoveryJournal(m_journalPath);
+            QCOMPARE(again.shown, 1);
+            QCOMPARE(m_form->dataGrid().rowCount(), 4);
+        }
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "MainFrm.h"
 #include "ProgramValues.h"
+#include "RealMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace tallyglass;
+using testing_support::RealMessageBox;
 
 namespace {
 
@@ -171,6 +173,35 @@ private Q_SLOTS:
                               "Save button to save the data, or click \"NO\" to close the software.")});
         QCOMPARE(form->isVisible(), answerYes);
         QCOMPARE(QFile::exists(m_ini), !answerYes);
+    }
+
+    // The real box: only an explicit No closes; Esc and the question's own close box lose
+    // nothing, as Yes does.
+    void closeQuestionOnTheRealBox_data()
+    {
+        QTest::addColumn<RealMessageBox::Action>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc stays") << RealMessageBox::Action(RealMessageBox::pressEscape) << false;
+        QTest::newRow("close box stays") << RealMessageBox::Action(RealMessageBox::closeWindow) << false;
+        QTest::newRow("Yes stays") << RealMessageBox::click(QMessageBox::Yes) << false;
+        QTest::newRow("No closes") << RealMessageBox::click(QMessageBox::No) << true;
+    }
+    void closeQuestionOnTheRealBox()
+    {
+        QFETCH(RealMessageBox::Action, answer);
+        QFETCH(bool, closes);
+        TMainForm form(m_exe);
+        form.show();
+        StringGrid &grid = form.dataGrid();
+        grid.setCell(0, 1, QStringLiteral("<Z>http://www.amazon.com/dp/B01</Z>"));
+        grid.setCell(1, 1, QStringLiteral("1"));
+        RealMessageBox box(answer);
+        QCOMPARE(form.close(), closes);
+        QCOMPARE(box.shown, 1);
+        QVERIFY(box.text.startsWith(QStringLiteral("Do you want to save your data?")));
+        QCOMPARE(box.visibleButtons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(form.isVisible(), !closes);
+        QCOMPARE(grid.cell(1, 1), QStringLiteral("1"));
     }
 
     // Installed where the user cannot write, the settings live in the user's configuration

@@ -119,6 +119,29 @@ private Q_SLOTS:
         QCOMPARE(g.rowCount(), 2);
     }
 
+    // A filter hides two rows and the three shown are deleted: the hidden rows stay, the grid
+    // shows its header alone, and Delete and the search say why they do nothing.
+    void deletingEveryShownRowKeepsTheHiddenOnes()
+    {
+        StringGrid &g = m_form->dataGrid();
+        g.setFilterTest([](const QString &cell, const QString &) { return cell.toInt() >= 4; });
+        g.addFilter({product::Rank, QStringLiteral("x")});
+        g.setFilterActive(true);
+        QCOMPARE(g.rowCount(), 1 + 2);
+        m_view->selectAll();
+        trigger("MenuItem1");
+        QCOMPARE(g.rowCount(), 1);
+        QCOMPARE(g.hiddenRowCount(), 3);
+        trigger("MenuItem1");
+        trigger("SearchGoogleforselectedproduct1");
+        const QString told = QStringLiteral("warning: No row is shown: the filters hide every row.");
+        QCOMPARE(m_asked, (QStringList{told, told}));
+        QVERIFY(m_opened.isEmpty());
+        g.setFilterActive(false);
+        QCOMPARE(g.rowCount(), 1 + 3);
+        QCOMPARE(g.cell(product::Rank, 3), QStringLiteral("3"));
+    }
+
     // "Clear" with a quick filter on: every product goes, hidden ones too, and the filter with
     // its check mark and header colour.
     void clearRemovesHiddenRowsAndTheFilter()

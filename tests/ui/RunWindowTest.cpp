@@ -14,6 +14,7 @@
 #include "fetch.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -183,6 +184,55 @@ private Q_SLOTS:
         QCOMPARE(clickStart().size(), size_t(5));
         verifyIdleAfterRun();
         QCOMPARE(m_form->dataGrid().rowCount(), 1 + 4 + 10);
+    }
+
+    // What the selectors name, whichever way they were set: a sub-category before its main
+    // category, all main categories before the one chosen, and on the "Manual Select" page the
+    // link alone; a link typed stays unread while the "Quick Select" page is shown.
+    void selectorsNameWhatIsRead_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::newRow("sub-category wins over its main category") << QStringLiteral("sub");
+        QTest::newRow("all categories win over the one chosen") << QStringLiteral("all");
+        QTest::newRow("the link page wins over all categories") << QStringLiteral("link page");
+        QTest::newRow("a link typed is unread on the quick page") << QStringLiteral("link typed");
+    }
+    void selectorsNameWhatIsRead()
+    {
+        QFETCH(QString, setUp);
+        choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
+        const std::string books = "http://www.amazon.com/best-sellers/zgbs/books/ref=zg_bs_nav_0&pg=";
+        const std::string link = "http://www.amazon.com/gp/bestsellers/x/l";
+        auto *subs = find<QComboBox>("SubCategoriesCB");
+        QString caption = QStringLiteral("Books");
+        if (setUp == u"sub") {
+            QVERIFY(subs->count() > 0);
+            subs->setCurrentIndex(0);
+            caption = subs->currentText();
+        } else if (setUp == u"all") {
+            auto *mains = find<QComboBox>("CategoriesCB");
+            mains->setCurrentIndex(mains->count() - 1);
+            find<QCheckBox>("AllCatsCB")->setChecked(true);
+            caption = mains->itemText(0);
+            m_abortOnPage = 2; // the first category tells enough
+        } else {
+            find<QLineEdit>("CatLinkEdit")->setText(QString::fromStdString(link));
+            if (setUp == u"link page") {
+                find<QCheckBox>("AllCatsCB")->setChecked(true);
+                find<QTabWidget>("Step2PageControl")->setCurrentIndex(1);
+                caption.clear(); // the pages give it
+            }
+        }
+        const std::vector<std::string> asked = clickStart();
+        QVERIFY(!asked.empty());
+        if (setUp == u"link page")
+            QCOMPARE(asked, fivePages(link + "&pg="));
+        else if (setUp == u"link typed")
+            QCOMPARE(asked, fivePages(books));
+        else
+            QVERIFY(asked.front() != books + "1");
+        if (!caption.isEmpty())
+            QCOMPARE(m_form->dataGrid().cell(product::Category, 1), caption);
     }
 
     void validationErrorLeavesTheWindowAsItWas_data()

@@ -78,7 +78,13 @@ public:
     }
 
     QWidget *widget() override { return m_view; }
-    void load(const QUrl &url) override { m_page->load(url); }
+    void load(const QUrl &url) override
+    {
+        // A script address given to load() runs in the page shown without ever becoming a
+        // navigation request, so the page's guard would not see it.
+        if (isBrowsableAddress(url.toString()))
+            m_page->load(url);
+    }
     void back() override { m_view->back(); }
     void forward() override { m_view->forward(); }
     QUrl url() const override { return m_page->url(); }
