@@ -470,6 +470,15 @@ void TFilterForm::FilterGridKeyPress(QChar key)
     PressedKey = key;
 }
 
+void TFilterForm::keyWarning(const QString &message)
+{
+    // While the box is up the cell editor loses the focus and commits what it holds; that
+    // commit is refused without a second warning.
+    m_keyWarningShown = true;
+    m_host.showWarning(message);
+    m_keyWarningShown = false;
+}
+
 bool TFilterForm::valueIsAcceptable(int ARow, const QString &value)
 {
     if (value.isEmpty())
@@ -485,6 +494,8 @@ bool TFilterForm::valueIsAcceptable(int ARow, const QString &value)
         warning = QStringLiteral("Invalid number, please enter numbers only");
     if (warning.isEmpty())
         return true;
+    if (m_keyWarningShown)
+        return false; // the key check is telling it already
     // Told after the commit is over: a message box in the middle of it would run the event
     // loop under an editor that is being closed.
     QTimer::singleShot(0, this, [this, warning] { m_host.showWarning(warning); });
@@ -510,11 +521,11 @@ void TFilterForm::FilterGridKeyUp()
         return;
     const int row = current.row() + 1;
     if (m_filterGrid.cell(filtercol::CompareType, row).isEmpty()) {
-        m_host.showWarning(QStringLiteral("You must select a compare type before adding a value"));
+        keyWarning(QStringLiteral("You must select a compare type before adding a value"));
         return;
     }
     if (invalidCharacters.contains(PressedKey)) {
-        m_host.showWarning(QStringLiteral("Invalid Character"));
+        keyWarning(QStringLiteral("Invalid Character"));
         emptyValueCell(row);
         return;
     }
@@ -522,7 +533,7 @@ void TFilterForm::FilterGridKeyUp()
     const QString name = m_filterGrid.cell(filtercol::Column, row);
     isNumber = !name.isEmpty() && !isTextFilterColumn(name);
     if (isNumber && !typesNumber(PressedKey)) {
-        m_host.showWarning(QStringLiteral("Invalid number, please enter numbers only"));
+        keyWarning(QStringLiteral("Invalid number, please enter numbers only"));
         emptyValueCell(row);
     }
 }
