@@ -147,11 +147,23 @@ QStringList captionsOf(const CategorySelector &selector)
 
 int findCaption(const CategorySelector &selector, const QString &caption)
 {
-    for (int i = 0; i < selector.count(); ++i) {
-        if (CategoryItemCaption(selector.item(i)) == caption)
-            return i;
+    return findCaptionIn(captionsOf(selector), caption);
+}
+
+int findCaptionIn(const QStringList &captions, const QString &caption)
+{
+    if (const qsizetype exact = captions.indexOf(caption); exact >= 0)
+        return int(exact);
+    // "baby" finds "Baby" when no other caption differs from it only in letter case.
+    int found = -1;
+    for (int i = 0; i < captions.size(); ++i) {
+        if (captions[i].compare(caption, Qt::CaseInsensitive) != 0)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
     }
-    return -1;
+    return found;
 }
 
 } // namespace tallyglass

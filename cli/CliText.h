@@ -39,9 +39,11 @@ QStringList suggestCaptions(const QStringList &valid, const QString &wanted);
 QString escapeField(const QString &text);
 
 // The captions of a selector's entries, in order, and the index of the entry whose caption is
-// `caption` (-1 for none).
+// `caption`: the same text, or else the one caption that differs from it only in letter case
+// (-1 for none, or when several do).
 QStringList captionsOf(const CategorySelector &selector);
 int findCaption(const CategorySelector &selector, const QString &caption);
+int findCaptionIn(const QStringList &captions, const QString &caption);
 
 // `"a", "b", "c"`.
 QString quotedList(const QStringList &items);

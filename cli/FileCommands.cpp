@@ -16,6 +16,7 @@
 #include "ProductTable.h"
 #include "ProjectFiles.h"
 #include "RecordFile.h"
+#include "TextExport.h"
 
 namespace tallyglass {
 
@@ -25,6 +26,8 @@ const CliOption kOpenOptions[] = {
     {u"--append", u"FILE.tgp", u"add the rows of another project file after the last (repeatable)",
      true},
     {u"--save", u"FILE", u"also write the table to FILE: .tgp project file, .csv or .txt"},
+    {u"--format", u"grid|csv|json", u"what is printed: the table as `run` prints it (the default), the "
+     u"CSV export's lines, or one JSON array of objects with the export's fields"},
 };
 
 } // namespace
@@ -46,6 +49,22 @@ QByteArray gridText(const StringGrid &grid)
     return out.toUtf8();
 }
 
+bool isOutputFormat(const QString &format)
+{
+    return format == u"grid" || format == u"csv" || format == u"json";
+}
+
+QByteArray formattedOutput(const StringGrid &grid, const QString &format)
+{
+    if (format.isEmpty() || format == u"grid")
+        return gridText(grid);
+    if (format == u"csv")
+        return exportText(grid);
+    if (format == u"json")
+        return exportJson(grid);
+    return {};
+}
+
 QString saveTargetError(const QString &path)
 {
     if (!fileTypeOf(path).isEmpty())
@@ -65,7 +84,7 @@ bool saveGridAs(const StringGrid &grid, const QString &path)
 
 QString openSynopsis()
 {
-    return QStringLiteral("FILE.tgp [--append FILE.tgp]… [--save FILE]");
+    return QStringLiteral("FILE.tgp [--append FILE.tgp]… [--save FILE] [--format grid|csv|json]");
 }
 
 QString openOptionsHelp()
@@ -88,6 +107,11 @@ int runOpenCommand(const QStringList &args)
     for (const QStringList &values : o.values(u"--append"))
         appends << values.first();
     const QString save = o.value(u"--save");
+    const QString format = o.value(u"--format");
+    if (!format.isNull() && !isOutputFormat(format)) {
+        printError(QStringLiteral("--format must be grid, csv or json, not \"%1\"").arg(format));
+        return -1;
+    }
     if (!save.isNull()) {
         if (const QString error = saveTargetError(save); !error.isEmpty()) {
             printError(error);
@@ -106,7 +130,7 @@ int runOpenCommand(const QStringList &args)
         return kExitRefused;
     }
 
-    const bool printed = writeOutBytes(gridText(grid));
+    const bool printed = writeOutBytes(formattedOutput(grid, format));
     if (!printed)
         printError(QStringLiteral("could not write the table to standard output"));
     const bool saved = save.isNull() || saveGridAs(grid, save);

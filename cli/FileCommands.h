@@ -16,6 +16,11 @@ namespace tallyglass {
 // and line feed inside a cell written as \\, \t, \r and \n; "\n" after every row; UTF-8.
 QByteArray gridText(const StringGrid &grid);
 
+// What `run` and `open` print, chosen by --format: "grid" (gridText, the default), "csv" (the
+// CSV export's lines exactly) or "json" (exportJson). Empty for any other name.
+QByteArray formattedOutput(const StringGrid &grid, const QString &format);
+bool isOutputFormat(const QString &format);
+
 // The message for a --save file whose extension names no kind of file (.tgp project file,
 // .csv or .txt export, in any letter case), or an empty text when it names one.
 QString saveTargetError(const QString &path);

@@ -192,6 +192,7 @@ struct Options
     bool noHistory = false; // record nothing
     bool noBrowser = false; // no second reading of a page in the browser engine
     QString save;
+    QString format; // what is printed; none: the grid
 };
 
 // The options of `run`. A new option is one row here and one line in `parse`.
@@ -213,6 +214,9 @@ const CliOption kRunOptions[] = {
      CliOption::Kind::FileName},
     {u"--no-history", u"", u"record nothing in the run history"},
     {u"--no-browser", u"", u"never read a page again in the browser engine for missing cards"},
+    {u"--format", u"grid|csv|json",
+     u"what is printed: the results grid (the default), the CSV export's lines, or one JSON "
+     u"array of objects with the export's fields (numbers as numbers, NA as null)"},
 };
 
 // What the options leave unsaid or say twice, or an empty text.
@@ -256,10 +260,15 @@ bool parse(const QStringList &args, Options &o)
         o.db = given.value(u"--db");
         o.noHistory = given.has(u"--no-history");
         o.noBrowser = given.has(u"--no-browser");
+        o.format = given.value(u"--format");
         error = choicesError(o, given);
     }
     if (!error.isEmpty()) {
         printError(error);
+        return false;
+    }
+    if (!o.format.isNull() && !isOutputFormat(o.format)) {
+        printError(QStringLiteral("--format must be grid, csv or json, not \"%1\"").arg(o.format));
         return false;
     }
     return true;
@@ -273,18 +282,33 @@ QString buildConditionList(const Options &o, StringGrid &list)
         if (const RecordResult read = LoadFilterSet(o.filterSet, list); !read.ok())
             return read.error;
     }
+    const QChar decimalSeparator = QLocale::system().decimalPoint().front();
     for (const QStringList &c : o.conditions) {
-        const QString &column = c[0];
-        const QString &compare = c[1];
-        if (!filterColumnNames().contains(column))
+        const int columnAt = findCaptionIn(filterColumnNames(), c[0]);
+        if (columnAt < 0)
             return QStringLiteral("unknown filter column \"%1\" (one of: %2)")
-                .arg(column, filterColumnNames().join(QStringLiteral(", ")));
-        const QStringList &types =
-            isTextFilterColumn(column) ? textCompareTypes() : numberCompareTypes();
-        if (!types.contains(compare))
+                .arg(c[0], filterColumnNames().join(QStringLiteral(", ")));
+        const QString column = filterColumnNames().at(columnAt);
+        const bool text = isTextFilterColumn(column);
+        const QStringList &types = text ? textCompareTypes() : numberCompareTypes();
+        const int compareAt = findCaptionIn(types, c[1]);
+        if (compareAt < 0)
             return QStringLiteral("no compare type \"%1\" for column \"%2\" (one of: %3)")
-                .arg(compare, column, types.join(QStringLiteral(", ")));
-        AddConditionRow(list, column, compare, c[2]);
+                .arg(c[1], column, types.join(QStringLiteral(", ")));
+        // The filter editor's checks: what it would not let the user type is refused here.
+        const QString &value = c[2];
+        for (const QChar ch : value) {
+            if (filterValueRefusedCharacters().contains(ch))
+                return QStringLiteral("the value \"%1\" for \"%2\" holds \"%3\", which a "
+                                      "condition cannot hold (none of %4)")
+                    .arg(value, column, QString(ch), filterValueRefusedCharacters());
+        }
+        double number = 0;
+        if (!text && !readFilterNumber(value, decimalSeparator, number))
+            return QStringLiteral("the value \"%1\" for \"%2\" is not a number (digits with "
+                                  "at most one decimal point, no thousands separators)")
+                .arg(value, column);
+        AddConditionRow(list, column, types.at(compareAt), value);
     }
     return QString();
 }
@@ -295,7 +319,8 @@ QString runSynopsis()
 {
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--depth N] [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
-                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--no-browser] [--save FILE]");
+                          "[--filter-set FILE]\n           [--db PATH | --no-history] [--no-browser] [--save FILE]\n"
+                          "           [--format grid|csv|json]");
 }
 
 QString runOptionsHelp()
@@ -429,7 +454,7 @@ int runRunCommand(const QStringList &args)
     if (filtered)
         SetFilters(grid, conditionList, nullptr, QLocale::system().decimalPoint().front());
 
-    if (!writeOutBytes(gridText(grid))) {
+    if (!writeOutBytes(formattedOutput(grid, o.format))) {
         printError(QStringLiteral("could not write the results to standard output"));
         return kExitWriteFailed;
     }

@@ -5,6 +5,7 @@
 #include "ProgramValues.h"
 #include "header.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QUrl>
 
@@ -19,14 +20,14 @@ constexpr int pagesPerCategory = 5;
 class RunningState
 {
 public:
-    RunningState(Host &host, const RunStatus &status) : m_host(host), m_status(status)
+    RunningState(Host &host, const RunOutcome &outcome) : m_host(host), m_outcome(outcome)
     {
         m_host.setRunning(true);
     }
     ~RunningState()
     {
         m_host.setRunning(false);
-        m_host.setStatusText(runStatusText(m_status));
+        m_host.setStatusText(runStatusText(m_outcome));
         m_host.setProgress(0, -1);
     }
     RunningState(const RunningState &) = delete;
@@ -34,7 +35,71 @@ public:
 
 private:
     Host &m_host;
-    const RunStatus &m_status;
+    const RunOutcome &m_outcome;
+};
+
+// Stands in as the current host while one page is fetched: the fetcher hands it the window's
+// turns, and once the page has kept the run waiting a while the status says for what, every
+// second, so that a stalled page does not look like a hung program.
+class WaitingWatch : public Host
+{
+public:
+    WaitingWatch(Host &runHost, QString category, int page)
+        : m_runHost(runHost), m_outer(currentHost()), m_category(std::move(category)), m_page(page)
+    {
+        m_clock.start();
+        setCurrentHost(this);
+    }
+    ~WaitingWatch() override { setCurrentHost(m_outer); }
+    WaitingWatch(const WaitingWatch &) = delete;
+    WaitingWatch &operator=(const WaitingWatch &) = delete;
+
+    void processEvents() override
+    {
+        const int seconds = int(m_clock.elapsed() / 1000);
+        if (seconds >= firstNoticeSeconds && seconds != m_told) {
+            m_told = seconds;
+            m_runHost.setStatusText(waitingText(m_category, m_page, seconds));
+        }
+        if (m_outer)
+            m_outer->processEvents();
+    }
+    // Everything else is the outer host's, as if this one were not there.
+    void showWarning(const QString &message) override
+    {
+        if (m_outer)
+            m_outer->showWarning(message);
+    }
+    bool askYesNo(const QString &question) override { return m_outer && m_outer->askYesNo(question); }
+    void openUrl(const QString &url) override
+    {
+        if (m_outer)
+            m_outer->openUrl(url);
+    }
+    void setStatusText(const QString &text) override
+    {
+        if (m_outer)
+            m_outer->setStatusText(text);
+    }
+    void setProgress(int position, int maximum) override
+    {
+        if (m_outer)
+            m_outer->setProgress(position, maximum);
+    }
+    void setClipboardText(const QString &text) override
+    {
+        if (m_outer)
+            m_outer->setClipboardText(text);
+    }
+
+private:
+    static constexpr int firstNoticeSeconds = 2;
+    Host &m_runHost;
+    Host *m_outer;
+    QString m_category;
+    int m_page;
+    QElapsedTimer m_clock;
+    int m_told = -1;
 };
 
 // A category the run reads, and how far below the chosen ones its tree named it.
@@ -118,7 +183,15 @@ QString runStatusText(RunStatus status)
     return QString();
 }
 
-QString failedPagesMessage(const std::vector<FailedPage> &pages)
+QString runStatusText(const RunOutcome &outcome)
+{
+    // "Done, with errors" would read as finished; the run was cut short.
+    if (outcome.robotCheck && outcome.status == RunStatus::DoneWithErrors)
+        return QStringLiteral("Stopped by a robot check");
+    return runStatusText(outcome.status);
+}
+
+QString failedPagesMessage(const std::vector<FailedPage> &pages, bool rowsAdded)
 {
     QStringList failed;
     QStringList partly;
@@ -141,8 +214,14 @@ QString failedPagesMessage(const std::vector<FailedPage> &pages)
     if (!partly.isEmpty())
         sentences << QStringLiteral("%1 could not be read fully: %2.")
                          .arg(pagesText(partly.size()), partly.join(QStringLiteral(", ")));
-    sentences << QStringLiteral("The other rows are in the table.");
+    if (rowsAdded)
+        sentences << QStringLiteral("The other rows are in the table.");
     return sentences.join(u' ');
+}
+
+QString waitingText(const QString &category, int page, int seconds)
+{
+    return QStringLiteral("Waiting for %1 page %2 (%3 s)\u2026").arg(category).arg(page).arg(seconds);
 }
 
 QString robotCheckMessage(int page, const QString &category)
@@ -175,8 +254,10 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
     // Until the loops end normally, the run did not get through: an error from the reader
     // leaves it at this.
     outcome.status = RunStatus::DoneWithErrors;
+    // Every page that failed did so for want of a connection, which the fetcher has told.
+    bool toldByFetcher = true;
     {
-        const RunningState running(host, outcome.status);
+        const RunningState running(host, outcome);
         abort = 0;
         // The window gets its turn once on entry; no fixed pause is needed for that.
         host.processEvents();
@@ -231,15 +312,20 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 request.category = target.caption;
                 request.page = page;
                 request.seen = &seen;
+                auto nameNow = [&] {
+                    const QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
+                    return name.isEmpty() ? target.link : name;
+                };
                 request.readTree = page == 1 && target.level < choices.depth;
                 request.askedCards = &askedCards;
-                const PageOutcome read = readPage(request);
+                const PageOutcome read = [&] {
+                    const WaitingWatch watch(host, nameNow(), page);
+                    return readPage(request);
+                }();
 
                 if (target.caption.isEmpty() && !read.category.isEmpty())
                     derivedCaption = read.category;
-                QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
-                if (name.isEmpty())
-                    name = target.link;
+                const QString name = nameNow();
 
                 if (request.readTree && !read.failed) {
                     for (const TreeEntry &sub : read.tree.subCategories) {
@@ -255,6 +341,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 if (read.failed) {
                     outcome.failedPages.push_back({name, page, request.url, read.failure});
                     stoppedByPage = stoppedByPage || read.failureStopsRun;
+                    toldByFetcher = toldByFetcher && read.failureStopsRun;
                 } else {
                     ++outcome.pagesRead;
                     outcome.productsRead += read.productsRead;
@@ -300,8 +387,10 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
 
     if (outcome.robotCheck)
         host.showWarning(robotCheckMessage(outcome.robotPage, outcome.robotCategory));
-    if (!outcome.failedPages.empty())
-        host.showWarning(failedPagesMessage(outcome.failedPages));
+    // Without a connection from the start the fetcher's message says it all: one message.
+    const bool nothingButNoConnection = toldByFetcher && outcome.rowsAppended == 0;
+    if (!outcome.failedPages.empty() && !nothingButNoConnection)
+        host.showWarning(failedPagesMessage(outcome.failedPages, outcome.rowsAppended > 0));
     if (outcome.noProducts)
         host.showWarning(noProductsMessage());
     return outcome;

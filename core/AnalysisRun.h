@@ -85,10 +85,16 @@ struct RunOutcome
 
 // "Done", "Aborted", "Done, with errors".
 QString runStatusText(RunStatus status);
+// The status text a finished run ends with: as above, but "Stopped by a robot check" when the
+// storefront stopped it that way.
+QString runStatusText(const RunOutcome &outcome);
 // "2 pages could not be read: Baby page 3 (HTTP 500), Baby page 4 (no answer within 4 s). The
 // other rows are in the table.", with the pages not read fully after the others: "1 page could
-// not be read fully: Tools page 1: 20 products without details (HTTP 500)."
-QString failedPagesMessage(const std::vector<FailedPage> &pages);
+// not be read fully: Tools page 1: 20 products without details (HTTP 500)." The last sentence
+// only when `rowsAdded`.
+QString failedPagesMessage(const std::vector<FailedPage> &pages, bool rowsAdded = true);
+// "Waiting for Baby page 2 (4 s)…": the status while a page has kept the run waiting.
+QString waitingText(const QString &category, int page, int seconds);
 QString robotCheckMessage(int page, const QString &category);
 QString noProductsMessage();
 // The status text for a page that gave no product; `page` as in "Processing page N".

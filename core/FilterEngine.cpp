@@ -302,6 +302,12 @@ const QStringList &textCompareTypes()
     return types;
 }
 
+const QString &filterValueRefusedCharacters()
+{
+    static const QString characters = QStringLiteral("*?^<>=;&");
+    return characters;
+}
+
 const QStringList &numberCompareTypes()
 {
     static const QStringList types{

@@ -83,6 +83,10 @@ const QStringList &textCompareTypes();
 // "Not equal to".
 const QStringList &numberCompareTypes();
 
+// The characters a condition's value may not hold ("*?^<>=;&"): they would change what the
+// condition text says. The editor refuses them as they are typed, the command line up front.
+const QString &filterValueRefusedCharacters();
+
 // Condition rows: the rows after the header row.
 inline int conditionRowCount(const StringGrid &FilterGrid)
 {
@@ -180,6 +184,7 @@ public:
 
     // The user's decimal separator, accepted beside the point when numbers are read.
     void setDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+    QChar decimalSeparator() const { return m_decimalSeparator; }
     // Called after every SetFilters and ClearAllFilters.
     void setAppliedHandler(std::function<void()> handler) { m_applied = std::move(handler); }
 

@@ -4,6 +4,8 @@
 #include "fetch.h"
 #include "header.h"
 
+#include <QUrl>
+
 namespace tallyglass {
 
 namespace {
@@ -41,7 +43,8 @@ void copyLinks(const StringGrid &grid, const GridSelection &selection, Host &hos
     QString result;
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (selection.rowSelected(r))
-            result += linkAddress(grid.cell(col, r)) + QStringLiteral("\r\n");
+            result += decodeCharacterReferences(linkAddress(grid.cell(col, r)))
+                      + QStringLiteral("\r\n");
     }
     if (!result.isEmpty())
         host.setClipboardText(result);
@@ -80,7 +83,8 @@ void CopySelectedData(const StringGrid &grid, const GridSelection &selection, Ho
             if (!selected)
                 continue;
             const QString &text = grid.rowCells(r).at(c);
-            rowText += text.contains(u'>') ? ParseOutData(text) : text;
+            // What is pasted elsewhere reads as the grid shows it, references decoded.
+            rowText += decodeCharacterReferences(text.contains(u'>') ? ParseOutData(text) : text);
             rowText += u'\t';
         }
         if (!rowText.isEmpty())
@@ -113,12 +117,14 @@ void SearchGoogleforselectedproduct(const StringGrid &grid, const GridSelection 
     const int row = qMax(1, range.top);
     if (row > range.bottom || row >= grid.rowCount())
         return;
-    const QString title = grid.cell(product::Title, row);
+    const QString title = decodeCharacterReferences(grid.cell(product::Title, row));
     if (title.isEmpty())
         return;
     host.setClipboardText(title);
+    // Encoded whole, so that a "&", "#" or "+" in the title is searched for, not read as a
+    // part of the address.
     host.openUrl(QStringLiteral("http://www.") + QString::fromUtf16(webSearchHost)
-                 + QStringLiteral("/#q=") + title);
+                 + QStringLiteral("/#q=") + QString::fromLatin1(QUrl::toPercentEncoding(title)));
 }
 
 void Googlekeywordtool(Host &host)

@@ -42,8 +42,8 @@ struct GridSelection
 };
 
 // "Copy selected items" (and Ctrl+C): for each row present with selected cells, the texts of its
-// selected cells in column order, each reduced to its visible text when it holds ">" and
-// followed by a tab, then CR LF. Leaves the clipboard alone when nothing was collected.
+// selected cells in column order, each reduced to its visible text when it holds ">", its
+// character references decoded, and followed by a tab, then CR LF. Leaves the clipboard alone when nothing was collected.
 void CopySelectedData(const StringGrid &grid, const GridSelection &selection, Host &host);
 
 // "Copy selected product links" / "Copy selected review links": for each row with a selected
@@ -57,8 +57,9 @@ inline constexpr char16_t webSearchHost[] = u"google.com";
 inline constexpr char16_t keywordToolHost[] = u"adwords.google.com";
 
 // "Search Google": on an empty table "Table is empty."; otherwise the title (column 4) of the
-// first row inside the current selection goes to the clipboard and the web search opens it,
-// appended unencoded to "http://www." + host + "/#q=". Nothing happens for an empty title.
+// first row inside the current selection, its character references decoded, goes to the
+// clipboard, and the web search opens it percent-encoded after "http://www." + host + "/#q=".
+// Nothing happens for an empty title.
 void SearchGoogleforselectedproduct(const StringGrid &grid, const GridSelection &selection,
                                     Host &host);
 // "Google keyword tool": opens "https://" + host + "/select/KeywordToolExternal".

@@ -65,6 +65,16 @@ QString Settings::keyName(Key key)
         return QStringLiteral("SubCategoryLevels");
     case Key::BrowserFallback:
         return QStringLiteral("BrowserFallback");
+    case Key::LastSite:
+        return QStringLiteral("LastSite");
+    case Key::LastList:
+        return QStringLiteral("LastList");
+    case Key::LastCategory:
+        return QStringLiteral("LastCategory");
+    case Key::LastSubCategory:
+        return QStringLiteral("LastSubCategory");
+    case Key::LastStep2Page:
+        return QStringLiteral("LastStep2Page");
     }
     return QString();
 }
@@ -84,6 +94,13 @@ bool Settings::isValid(Key key, const QString &value)
         const int levels = value.toInt(&ok);
         return ok && levels >= 0 && levels <= maxSubCategoryLevels;
     }
+    case Key::LastStep2Page:
+        return value == u"0" || value == u"1";
+    case Key::LastSite:
+    case Key::LastList:
+    case Key::LastCategory:
+    case Key::LastSubCategory:
+        return true; // a text no longer offered is skipped when it is chosen again
     }
     return false;
 }
@@ -95,6 +112,11 @@ void Settings::load()
     recordHistory = true;
     subCategoryLevels = 0;
     browserFallback = true;
+    lastSite.clear();
+    lastList.clear();
+    lastCategory.clear();
+    lastSubCategory.clear();
+    lastStep2Page = 0;
     const IniFile ini(m_file);
     if (!ini.exists())
         return;
@@ -106,6 +128,12 @@ void Settings::load()
     const QString levels = ini.readString(section, keyName(Key::SubCategoryLevels), QStringLiteral("0"));
     subCategoryLevels = isValid(Key::SubCategoryLevels, levels) ? levels.toInt() : 0;
     browserFallback = ini.readString(section, keyName(Key::BrowserFallback), QStringLiteral("1")) != u"0";
+    lastSite = ini.readString(section, keyName(Key::LastSite), QString());
+    lastList = ini.readString(section, keyName(Key::LastList), QString());
+    lastCategory = ini.readString(section, keyName(Key::LastCategory), QString());
+    lastSubCategory = ini.readString(section, keyName(Key::LastSubCategory), QString());
+    const QString page = ini.readString(section, keyName(Key::LastStep2Page), QStringLiteral("0"));
+    lastStep2Page = isValid(Key::LastStep2Page, page) ? page.toInt() : 0;
 }
 
 QString Settings::save(Key key) const
@@ -126,6 +154,21 @@ QString Settings::save(Key key) const
         break;
     case Key::BrowserFallback:
         value = browserFallback ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case Key::LastSite:
+        value = lastSite;
+        break;
+    case Key::LastList:
+        value = lastList;
+        break;
+    case Key::LastCategory:
+        value = lastCategory;
+        break;
+    case Key::LastSubCategory:
+        value = lastSubCategory;
+        break;
+    case Key::LastStep2Page:
+        value = QString::number(lastStep2Page);
         break;
     }
     return IniFile(m_file).writeString(section, keyName(key), value);

@@ -20,6 +20,13 @@ public:
         // "1" reads a page of today's layout once more in the browser engine when its
         // continuation leaves ranks without cards, "0" does not
         BrowserFallback,
+        // The selection band as it was left, by the texts it showed; chosen again at the next
+        // start as far as they are still offered.
+        LastSite,
+        LastList,
+        LastCategory,
+        LastSubCategory,
+        LastStep2Page, // 0 quick select, 1 manual select
     };
 
     // Where a program started from `executablePath` keeps its settings: the file named after
@@ -51,6 +58,11 @@ public:
     bool recordHistory = true;
     int subCategoryLevels = 0;
     bool browserFallback = true;
+    QString lastSite;
+    QString lastList;
+    QString lastCategory;
+    QString lastSubCategory;
+    int lastStep2Page = 0;
 
     // The key's name in the file.
     static QString keyName(Key key);

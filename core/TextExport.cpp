@@ -7,6 +7,9 @@
 #include "Storefronts.h"
 #include "header.h"
 
+#include <QRegularExpression>
+
+#include <array>
 #include <vector>
 
 namespace tallyglass {
@@ -141,78 +144,207 @@ QString exportHost(const QString &productIdCell)
     return StorefrontDomains().at(siteOf(productIdCell));
 }
 
+namespace {
+
+const QStringList &fieldNames()
+{
+    static const QStringList names = [] {
+        QStringList out;
+        for (const ProductColumn &c : productColumns)
+            out << QString::fromUtf16(c.exportName);
+        out << QStringLiteral("Reviews Link");
+        return out;
+    }();
+    return names;
+}
+
+// The export's fields of the rows present, one row at a time, as plain text before any
+// quoting or guarding: what both the quoted-field text and the JSON write. The views stay valid
+// until the next row is read.
+class ExportRows
+{
+public:
+    explicit ExportRows(const StringGrid &grid) : m_grid(grid)
+    {
+        for (int site = 0; site < int(storefronts().size()); ++site) {
+            m_itemLinks.push_back(StorefrontAddress(site) + AmazonItemURL);
+            m_reviewLinks.push_back(StorefrontAddress(site) + AmazonReviewsURL);
+        }
+    }
+
+    struct Row
+    {
+        QStringView itemLink;   // the product address without the ID
+        QStringView reviewLink; // the reviews address without the ID
+        QStringView id;
+        std::array<QStringView, product::ColumnCount> field; // the ProductLink column unused
+    };
+
+    Row read(int r)
+    {
+        const QList<QString> &cells = m_grid.rowCells(r);
+        const int cols = m_grid.colCount();
+        auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
+        // The texts leave as the user reads them in the grid: character references the page
+        // wrote ("&amp;", "&#39;") are decoded first, before any of the field rules.
+        auto plain = [&](int c) {
+            const QStringView text = cell(c);
+            if (!text.contains(u'&'))
+                return text;
+            m_plain[size_t(c)] = decodeCharacterReferences(text);
+            return QStringView(m_plain[size_t(c)]);
+        };
+        const QStringView idCell = cell(product::ProductId);
+        const int site = siteOf(idCell);
+        QStringView id = trimBlanks(linkText(idCell));
+        if (hasLineBreak(id)) {
+            m_idClean = RemoveNewLines(id.toString());
+            id = m_idClean;
+        }
+        // The title loses its double quotes and line breaks.
+        QStringView title = plain(product::Title);
+        if (title.contains(u'"') || hasLineBreak(title)) {
+            m_titleClean = title.toString();
+            m_titleClean.remove(u'"');
+            m_titleClean = RemoveNewLines(m_titleClean);
+            title = m_titleClean;
+        }
+
+        Row row;
+        row.itemLink = m_itemLinks[size_t(site)];
+        row.reviewLink = m_reviewLinks[size_t(site)];
+        row.id = id;
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            switch (productColumns[size_t(c)].exportRule) {
+            case ExportRule::ProductLink:
+                break;
+            case ExportRule::Trimmed:
+                row.field[size_t(c)] = trimBlanks(plain(c));
+                break;
+            case ExportRule::ProductId:
+                row.field[size_t(c)] = id;
+                break;
+            case ExportRule::LinkText:
+                row.field[size_t(c)] = trimBlanks(linkText(cell(c)));
+                break;
+            case ExportRule::Title:
+                row.field[size_t(c)] = trimBlanks(title);
+                break;
+            }
+        }
+        return row;
+    }
+
+private:
+    const StringGrid &m_grid;
+    std::vector<QString> m_itemLinks;   // by storefront
+    std::vector<QString> m_reviewLinks; // by storefront
+    QString m_idClean;
+    QString m_titleClean;
+    std::array<QString, product::ColumnCount> m_plain;
+};
+
+// A number field's text as a JSON number when it is one (thousands separators dropped), "null"
+// for "NA" and an empty field, otherwise empty: the caller writes it as a string.
+QString jsonNumber(QStringView text)
+{
+    if (text.isEmpty() || text == u"NA")
+        return QStringLiteral("null");
+    QString plain = text.toString();
+    plain.remove(u',');
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    return number.match(plain).hasMatch() ? plain : QString();
+}
+
+void appendJsonString(QString &out, QStringView text)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+} // namespace
+
 QByteArray exportText(const StringGrid &grid)
 {
-    static const QStringList fieldNames = [] {
-        QStringList names;
-        for (const ProductColumn &c : productColumns)
-            names << QString::fromUtf16(c.exportName);
-        names << QStringLiteral("Reviews Link");
-        return names;
-    }();
+    const QStringList &names = fieldNames();
     // Built line by line into UTF-8, so that the whole text is held once, not also as UTF-16.
     QByteArray out;
     out.reserve(qsizetype(grid.rowCount()) * 240);
     QString line;
     line.reserve(1024);
-    for (const QString &name : fieldNames)
-        appendField(line, name, {}, &name == &fieldNames.front());
+    for (const QString &name : names)
+        appendField(line, name, {}, &name == &names.front());
     line += QStringLiteral("\r\n");
     out += line.toUtf8();
 
-    std::vector<QString> itemLinks;
-    std::vector<QString> reviewLinks;
-    for (int site = 0; site < int(storefronts().size()); ++site) {
-        itemLinks.push_back(StorefrontAddress(site) + AmazonItemURL);
-        reviewLinks.push_back(StorefrontAddress(site) + AmazonReviewsURL);
-    }
-    const int cols = grid.colCount();
-    QString idClean;
-    QString titleClean;
+    ExportRows rows(grid);
     for (int r = 1; r < grid.rowCount(); ++r) {
-        const QList<QString> &cells = grid.rowCells(r);
-        auto cell = [&](int c) { return c < cols ? QStringView(cells[c]) : QStringView(); };
-        const QStringView idCell = cell(product::ProductId);
-        const int site = siteOf(idCell);
-        QStringView id = trimBlanks(linkText(idCell));
-        if (hasLineBreak(id)) {
-            idClean = RemoveNewLines(id.toString());
-            id = idClean;
-        }
-        // The title loses its double quotes and line breaks.
-        QStringView title = cell(product::Title);
-        if (title.contains(u'"') || hasLineBreak(title)) {
-            titleClean = title.toString();
-            titleClean.remove(u'"');
-            titleClean = RemoveNewLines(titleClean);
-            title = titleClean;
-        }
-
+        const ExportRows::Row row = rows.read(r);
         line.resize(0);
         for (int c = 0; c < product::ColumnCount; ++c) {
             const bool first = c == 0;
-            switch (productColumns[size_t(c)].exportRule) {
-            case ExportRule::ProductLink:
-                appendField(line, itemLinks[site], id, first);
-                break;
-            case ExportRule::Trimmed:
-                appendField(line, trimBlanks(cell(c)), {}, first);
-                break;
-            case ExportRule::ProductId:
-                appendField(line, id, {}, first);
-                break;
-            case ExportRule::LinkText:
-                appendField(line, trimBlanks(linkText(cell(c))), {}, first);
-                break;
-            case ExportRule::Title:
-                appendField(line, trimBlanks(title), {}, first);
-                break;
-            }
+            if (productColumns[size_t(c)].exportRule == ExportRule::ProductLink)
+                appendField(line, row.itemLink, row.id, first);
+            else
+                appendField(line, row.field[size_t(c)], {}, first);
         }
-        appendField(line, reviewLinks[site], id);
+        appendField(line, row.reviewLink, row.id);
         line += QStringLiteral("\r\n");
         out += line.toUtf8();
     }
+    return out;
+}
+
+QByteArray exportJson(const StringGrid &grid)
+{
+    const QStringList &names = fieldNames();
+    QByteArray out("[");
+    QString line;
+    ExportRows rows(grid);
+    // The empty row of a table without products is no product.
+    const int end = ProductTable::holdsData(grid) ? grid.rowCount() : 1;
+    for (int r = 1; r < end; ++r) {
+        const ExportRows::Row row = rows.read(r);
+        line = r == 1 ? QStringLiteral("\n{") : QStringLiteral(",\n{");
+        for (int c = 0; c < product::ColumnCount; ++c) {
+            if (c > 0)
+                line += u',';
+            appendJsonString(line, names[c]);
+            line += u':';
+            const ProductColumn &column = productColumns[size_t(c)];
+            if (column.exportRule == ExportRule::ProductLink) {
+                appendJsonString(line, row.itemLink.toString().append(row.id));
+                continue;
+            }
+            const QString number =
+                column.filter == FilterKind::Number ? jsonNumber(row.field[size_t(c)]) : QString();
+            if (number.isEmpty())
+                appendJsonString(line, row.field[size_t(c)]);
+            else
+                line += number;
+        }
+        line += u',';
+        appendJsonString(line, names.last());
+        line += u':';
+        appendJsonString(line, row.reviewLink.toString().append(row.id));
+        line += u'}';
+        out += line.toUtf8();
+    }
+    out += "\n]\n";
     return out;
 }
 

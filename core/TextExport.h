@@ -7,7 +7,8 @@
 // Line 1 names the fields: "Product Link","Rank","Category","Product ID","Title","Top 100",
 // "List Price","Sale Price","Savings","Savings %","Commissions","Rating","Reviews",
 // "Reviews Link". Then one line for each row present from row 1 (rows a filter hides are not
-// written; the empty row 1 of an empty table is written like any row). Every field is wrapped in
+// written; the empty row 1 of an empty table is written like any row). The category and the
+// title are written with their character references decoded, as the grid shows them. Every field is wrapped in
 // double quotes and a double quote inside it is doubled; the title loses its double quotes and
 // line breaks instead. A field that begins with "=", "+", "-", "@", a tab or a carriage return
 // and does not read as a number gets a leading "'", so that no spreadsheet takes a text from the
@@ -30,6 +31,12 @@ QString exportHost(const QString &productIdCell);
 
 // The whole export of the rows present of `grid`.
 QByteArray exportText(const StringGrid &grid);
+
+// The same rows and fields as one JSON array of objects, keyed by the field names, for scripts:
+// the number fields as numbers (thousands separators dropped; "NA" and empty ones null, any
+// other text as a string), the links and texts as strings, no field rules beyond the export's.
+// A table without products gives "[]". UTF-8, "\n" line ends.
+QByteArray exportJson(const StringGrid &grid);
 
 // Writes the export to `path` through a temporary file; a failure leaves any file there
 // untouched and names the file and the system's reason.

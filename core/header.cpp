@@ -475,15 +475,21 @@ QString ForceExtension(const QString &fullname, const QString &ftype)
     sep = qMax(sep, fullname.lastIndexOf(u'\\'));
     sep = qMax(sep, fullname.lastIndexOf(u':'));
 #endif
-    const QStringView folder = QStringView(fullname).first(sep + 1);
     const QStringView name = QStringView(fullname).sliced(sep + 1);
-    const qsizetype dot = name.indexOf(u'.');
-    QString result = folder.toString();
-    if (dot < 0)
-        result.append(name).append(u'.');
-    else
-        result.append(name.first(dot + 1));
-    return result.append(ftype);
+    // Only an extension of the program's own kinds is replaced: any other point belongs to the
+    // name the user typed ("top.2024-05-01"), which must survive the save whole.
+    static const QStringView ownTypes[] = {u"tgp", u"tgpf", u"csv", u"txt"};
+    QString result = fullname;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0) {
+        const QStringView tail = name.sliced(dot + 1);
+        bool own = tail.isEmpty(); // a name ending in a point only needs the type
+        for (const QStringView t : ownTypes)
+            own = own || tail.compare(t, Qt::CaseInsensitive) == 0;
+        if (own)
+            result.truncate(sep + 1 + dot);
+    }
+    return result.append(u'.').append(ftype);
 }
 
 QString CleanText(QStringView s, QStringView ttype)

@@ -52,7 +52,9 @@ int MyCompare(const QString &str1, const QString &str2);
 // Text order by character codes after removing tags: -1, 0 or 1.
 int MyHTMLCompare(const QString &str1, const QString &str2);
 
-// `fullname` with everything after the first point of its file name replaced by `ftype`.
+// `fullname` with the extension `ftype`: an extension of the program's own kinds (tgp, tgpf, csv,
+// txt, any letter case) at the end of the file name is replaced, any other point is part of the
+// name and the extension is appended ("top.2024-05-01" → "top.2024-05-01.txt").
 QString ForceExtension(const QString &fullname, const QString &ftype);
 
 // The digits of `s` (Integer), or its digits and points (Decimal).

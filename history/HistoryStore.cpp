@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -226,6 +227,44 @@ constexpr const char *summaryColumns =
 
 } // namespace
 
+QString categoryNode(const QString &link)
+{
+    const QUrl url(link.trimmed(), QUrl::TolerantMode);
+    QString path = url.isValid() && !url.scheme().isEmpty() ? url.path() : link.trimmed();
+    // Without a scheme the text may still carry its query or fragment.
+    path = path.section(u'?', 0, 0).section(u'#', 0, 0);
+    static const QStringList listParts{
+        QStringLiteral("zgbs"),           QStringLiteral("bestsellers"),
+        QStringLiteral("best-sellers"),   QStringLiteral("new-releases"),
+        QStringLiteral("top-rated"),      QStringLiteral("movers-and-shakers"),
+        QStringLiteral("most-wished-for"), QStringLiteral("most-gifted"),
+    };
+    QStringList segments;
+    for (const QString &segment : path.toLower().split(u'/', Qt::SkipEmptyParts)) {
+        if (segment.startsWith(u"ref="))
+            break;
+        segments << segment;
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (listParts.contains(segments[i]))
+            start = i + 1;
+    }
+    return segments.mid(start).join(u'/');
+}
+
+namespace {
+
+void categoryNodeFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray node =
+        categoryNode(QString::fromUtf8(text ? text : "", sqlite3_value_bytes(argv[0]))).toUtf8();
+    sqlite3_result_text(context, node.constData(), int(node.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 QString runEndWord(RunEnd end)
 {
     switch (end) {
@@ -395,6 +434,11 @@ bool HistoryStore::open(const QString &path, const Options &options)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    // Categories are compared by their node; the function is for this program's own
+    // statements only, never for anything the file's schema might name.
+    sqlite3_create_function(m_db, "category_node", 1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                            &categoryNodeFunction, nullptr, nullptr);
     if (sqlite3_db_readonly(m_db, "main") == 1) {
         fail(HistoryError::CannotOpen, QStringLiteral("the file is read-only"));
         close();
@@ -665,11 +709,12 @@ std::optional<LastRun> HistoryStore::lastRun()
 std::optional<std::vector<HistoryStore::RecordedCategory>> HistoryStore::categoryIds(const CategoryKey &key,
                                                                                     int limit)
 {
-    // Newest first in the order the runs were recorded, which the link's index holds already:
-    // the walk stops at the second match however many runs the history keeps. A category
+    // Newest first in the order the runs were recorded; the node is worked out for each
+    // category row, a few thousand in a year of daily runs of every category. A category
     // recorded without a single row (its pages failed) says nothing about the list.
     Statement s(m_db, "SELECT c.id, r.started FROM categories c JOIN runs r ON r.id = c.run_id"
-                      " WHERE c.link = ?1 AND r.site = ?2 AND r.list = ?3"
+                      " WHERE category_node(c.link) = category_node(?1) AND r.site = ?2"
+                      "  AND r.list = ?3"
                       "  AND EXISTS (SELECT 1 FROM products p WHERE p.category_id = c.id)"
                       " ORDER BY c.run_id DESC LIMIT ?4");
     if (s.prepared() != SQLITE_OK)
@@ -745,7 +790,8 @@ std::optional<std::vector<RankPoint>> HistoryStore::rankHistory(const CategoryKe
     Statement s(m_db, "SELECT r.id, r.started, min(p.rank) FROM products p"
                       " JOIN categories c ON c.id = p.category_id"
                       " JOIN runs r ON r.id = c.run_id"
-                      " WHERE p.product_id = ?1 AND c.link = ?2 AND r.site = ?3 AND r.list = ?4"
+                      " WHERE p.product_id = ?1 AND category_node(c.link) = category_node(?2)"
+                      "  AND r.site = ?3 AND r.list = ?4"
                       " GROUP BY c.id ORDER BY r.started, r.id");
     if (s.prepared() != SQLITE_OK)
         return sqlFailure(s.prepared());

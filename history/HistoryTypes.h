@@ -75,7 +75,9 @@ struct PageRecord
     std::vector<StoredRow> rows;
 };
 
-// A category as the history finds it again: by storefront, list and link.
+// A category as the history finds it again: by storefront, list and the category's node in its
+// link, so that a category chosen from the selectors and the same category pasted as a link are
+// one category, whatever each was called.
 struct CategoryKey
 {
     QString site;
@@ -121,6 +123,13 @@ struct ProductChange
     // Places climbed: positive when the rank number got smaller. Zero unless both ranks exist.
     int climbed() const { return rankNow && rankBefore ? *rankBefore - *rankNow : 0; }
 };
+
+// The part of a category link that names the category within its list: the path after the
+// list's own part ("zgbs", "bestsellers", "new-releases", …), up to any "ref=" segment, in lower
+// case. "http://www.amazon.com/best-sellers/zgbs/hi/ref=zg_bs_nav_0" and
+// "https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi" both give "hi"; a
+// sub-category keeps its number ("baby/63026031"). A link without a list part gives its path.
+QString categoryNode(const QString &link);
 
 QString changeWord(ProductChange::Kind kind); // "new", "up", "down", "same", "gone"
 

@@ -28,7 +28,10 @@ const char creditsText[] =
     "<a href=\"https://www.chromium.org/\">Chromium</a> (BSD-style licences), "
     "<a href=\"https://www.qt.io/\">Qt Charts</a> (GPL&nbsp;3.0), "
     "<a href=\"https://curl.se/libcurl/\">libcurl</a> (curl licence, MIT-style) and "
-    "<a href=\"https://sqlite.org/\">SQLite</a> (public domain).</p>";
+    "<a href=\"https://sqlite.org/\">SQLite</a> (public domain).</p>"
+    "<p style=\"margin:4px 0 0 0\">Tallyglass is free software: you may pass it on and change it "
+    "under the <a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">GNU General Public "
+    "License</a>, version&nbsp;3 or later (GPL-3.0-or-later). It comes with no warranty.</p>";
 
 const char iconCreditsText[] =
     "<p style=\"margin:0\">The program's icons, logo and pictures were drawn for Tallyglass and "

@@ -77,6 +77,8 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
                             QStringLiteral("Forward"));
     LinkEdit = new QLineEdit(this);
     LinkEdit->setObjectName(QStringLiteral("LinkEdit"));
+    GoLinkBtn = iconButton(this, "GoLinkBtn", programIcon(QStringLiteral("forward")),
+                           QStringLiteral("Open the address (Enter)"));
     DefaultBrowserBtn = iconButton(this, "DefaultBrowserBtn",
                                    programIcon(QStringLiteral("browser")),
                                    QStringLiteral("View in external default web browser"));
@@ -85,6 +87,7 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
     top->addWidget(BackBtn);
     top->addWidget(ForwardBtn);
     top->addWidget(LinkEdit, 1);
+    top->addWidget(GoLinkBtn);
     top->addWidget(DefaultBrowserBtn);
     column->addLayout(top);
 
@@ -142,6 +145,8 @@ TCatForm::TCatForm(QWidget *parent) : QDialog(parent)
     connect(BackBtn, &QToolButton::clicked, this, &TCatForm::BackBtnClick);
     connect(ForwardBtn, &QToolButton::clicked, this, &TCatForm::ForwardBtnClick);
     connect(DefaultBrowserBtn, &QToolButton::clicked, this, &TCatForm::DefaultBrowserBtnClick);
+    connect(LinkEdit, &QLineEdit::returnPressed, this, &TCatForm::LinkEditGoClick);
+    connect(GoLinkBtn, &QToolButton::clicked, this, &TCatForm::LinkEditGoClick);
     connect(OkBtn, &QPushButton::clicked, this, &TCatForm::OkBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TCatForm::CloseBtnClick);
 
@@ -173,7 +178,7 @@ WebBrowser *TCatForm::ensureBrowser()
     }
     WebBrowser::Events events;
     events.navigationStarting = [this] { catBrowserBeforeNavigate2(); };
-    events.loadFinished = [this] { catBrowserDocumentComplete(); };
+    events.loadFinished = [this](bool ok) { catBrowserDocumentComplete(ok); };
     events.linkHovered = [this](const QString &url) { catBrowserStatusTextChange(url); };
     events.canGoForwardChanged = [this](bool enable) { catBrowserCommandStateChange(1, enable); };
     events.canGoBackChanged = [this](bool enable) { catBrowserCommandStateChange(2, enable); };
@@ -212,7 +217,7 @@ void TCatForm::catBrowserStatusTextChange(const QString &Text)
     m_statusText->setText(Text);
 }
 
-void TCatForm::catBrowserDocumentComplete()
+void TCatForm::catBrowserDocumentComplete(bool ok)
 {
     if (!m_browser)
         return;
@@ -220,8 +225,16 @@ void TCatForm::catBrowserDocumentComplete()
     TitleLabel->setText(title.replace(u'&', QStringLiteral("and")));
     const QString address = m_browser->url().toString();
     LinkEdit->setText(address);
+    m_shownAddress = address;
     CatLabel->setText(QStringLiteral("not a valid category page"));
     m_isValidPage = false;
+    if (!ok) {
+        // The engine's own error page, or the loading text, is not what was asked for.
+        m_statusText->setText(QStringLiteral("The page could not be loaded: ") + address);
+        Q_EMIT pageChecked();
+        return;
+    }
+    m_statusText->clear();
 
     const QString lower = address.toLower();
     if (lower.contains(u"/best-sellers") || lower.contains(u"/bestsellers")
@@ -262,6 +275,18 @@ void TCatForm::DefaultBrowserBtnClick()
         ShowWebpage(address);
 }
 
+void TCatForm::LinkEditGoClick()
+{
+    const QString address = LinkEdit->text().trimmed();
+    if (!isWebAddress(address)) {
+        m_statusText->setText(
+            QStringLiteral("Only web addresses (http:// or https://) can be opened: ") + address);
+        return;
+    }
+    m_statusText->setText(QStringLiteral("Loading ") + address);
+    navigate(address);
+}
+
 void TCatForm::OkBtnClick()
 {
     if (!m_isValidPage) {
@@ -269,8 +294,9 @@ void TCatForm::OkBtnClick()
             QStringLiteral("The category link is not valid, make sure to click a category link"));
         return;
     }
+    // The page shown, with its name: an address typed in the field but not loaded is not it.
     if (m_catLinkEdit)
-        m_catLinkEdit->setText(LinkEdit->text());
+        m_catLinkEdit->setText(m_shownAddress);
     if (m_catNameLabel)
         m_catNameLabel->setText(CatLabel->text());
     accept();

@@ -57,7 +57,9 @@ public:
     void OkBtnClick();
     void CloseBtnClick();
     void catBrowserBeforeNavigate2();
-    void catBrowserDocumentComplete();
+    void catBrowserDocumentComplete(bool ok = true);
+    // Enter in the address field, or the button beside it: loads the typed web address.
+    void LinkEditGoClick();
     void catBrowserCommandStateChange(int Command, bool Enable);
     void catBrowserStatusTextChange(const QString &Text);
 
@@ -71,6 +73,7 @@ private:
     QToolButton *BackBtn = nullptr;
     QToolButton *ForwardBtn = nullptr;
     QLineEdit *LinkEdit = nullptr;
+    QToolButton *GoLinkBtn = nullptr;
     QToolButton *DefaultBrowserBtn = nullptr;
     QVBoxLayout *m_browserBox = nullptr;
     QWidget *m_browserPlaceholder = nullptr;
@@ -85,6 +88,9 @@ private:
     QPointer<QLineEdit> m_catLinkEdit;
     QPointer<QLabel> m_catNameLabel;
     bool m_isValidPage = false;
+    // The address of the page shown, which "Ok" takes; the address field may hold another one
+    // typed but not loaded.
+    QString m_shownAddress;
     // Counts navigation starts, so that a page check still waiting for its page's HTML knows
     // when another page is already on its way and its answer no longer counts.
     quint64 m_navigations = 0;

@@ -1,6 +1,7 @@
 #include "ChangesFrm.h"
 
 #include "HistoryService.h"
+#include "header.h"
 
 #include <QChart>
 #include <QChartView>
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -87,7 +89,8 @@ QTableWidgetItem *rankItem(const std::optional<int> &rank)
 
 QString localTime(const QDateTime &utc)
 {
-    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // To the second: two runs in one minute are two runs.
+    return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -156,6 +159,19 @@ TChangesForm::TChangesForm(HistoryService &history, QWidget *parent)
     column->addWidget(StatusLabel);
 
     connect(CategoryCB, &QComboBox::currentIndexChanged, this, &TChangesForm::CategoryCBChange);
+    // The chart shows the product selected in the tab in front.
+    connect(GroupsPageControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= GroupCount)
+            return;
+        if (m_tables[index]->selectedItems().isEmpty()) {
+            ++m_ranksAsked; // an answer still on its way is for another tab
+            clearChart();
+        } else {
+            productSelected(m_tables[index]);
+        }
+    });
+    auto *closeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     clearChart();
 }
 
@@ -266,7 +282,8 @@ void TChangesForm::showChanges(const CategoryChanges &changes)
             break;
         }
         table->setItem(row, col++, new QTableWidgetItem(c.productId));
-        table->setItem(row, col++, new QTableWidgetItem(c.title));
+        // Shown as the results grid shows it: the page's character references decoded.
+        table->setItem(row, col++, new QTableWidgetItem(decodeCharacterReferences(c.title)));
         for (int k = 0; k < table->columnCount(); ++k) {
             if (QTableWidgetItem *item = table->item(row, k))
                 item->setData(productIdRole, c.productId);
@@ -316,7 +333,10 @@ void TChangesForm::productSelected(QTableWidget *table)
     const QString productId = selected.first()->data(productIdRole).toString();
     const int titleColumn = table->columnCount() - 1;
     const QTableWidgetItem *titleItem = table->item(selected.first()->row(), titleColumn);
-    const QString title = titleItem ? titleItem->text() : QString();
+    // A product without a title of its own is named by its ID.
+    QString title = titleItem ? titleItem->text().trimmed() : QString();
+    if (title.isEmpty() || title == u"NA")
+        title = productId;
     const CategoryKey key = currentKey();
     if (productId.isEmpty() || key.link.isEmpty())
         return;
@@ -374,12 +394,14 @@ void TChangesForm::showRanks(const QString &title, const std::vector<RankPoint> 
     m_chart->addAxis(dates, Qt::AlignBottom);
     series->attachAxis(dates);
 
-    // Rank 1 at the top; whole ranks on round ticks.
-    const int top = std::max(10, (worst + 9) / 10 * 10);
+    // Rank 1 at the top, the lowest rank held at the bottom; a margin at both ends keeps the
+    // points there whole. Whole ranks on round ticks.
+    const int top = std::max(worst, 2);
+    const double margin = std::max(0.5, (top - 1) * 0.05);
     auto *ranks = new QValueAxis;
     ranks->setReverse(true);
     ranks->setLabelFormat(QStringLiteral("%d"));
-    ranks->setRange(1, top);
+    ranks->setRange(1 - margin, top + margin);
     ranks->setTickType(QValueAxis::TicksDynamic);
     ranks->setTickAnchor(0);
     // About five labels, on round numbers, so that they stay legible in a short chart.

@@ -16,11 +16,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tallyglass {
 
@@ -138,10 +141,14 @@ public:
             const QString chosen = combo->currentText();
             const bool changed = chosen != index.data(Qt::EditRole).toString();
             model->setData(index, chosen, Qt::EditRole);
-            if (changed)
+            // A column chosen again empties its compare type all the same.
+            if (changed || index.column() == filtercol::Column)
                 m_form->FilterGridComboChange(index.column(), index.row() + 1, chosen);
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-            model->setData(index, edit->text(), Qt::EditRole);
+            // Pasted text passes no key check; it is checked here and refused whole.
+            const bool accepted = index.column() != filtercol::Value
+                                  || m_form->valueIsAcceptable(index.row() + 1, edit->text());
+            model->setData(index, accepted ? edit->text() : QString(), Qt::EditRole);
         }
     }
 
@@ -463,6 +470,38 @@ void TFilterForm::FilterGridKeyPress(QChar key)
     PressedKey = key;
 }
 
+void TFilterForm::keyWarning(const QString &message)
+{
+    // While the box is up the cell editor loses the focus and commits what it holds; that
+    // commit is refused without a second warning.
+    m_keyWarningShown = true;
+    m_host.showWarning(message);
+    m_keyWarningShown = false;
+}
+
+bool TFilterForm::valueIsAcceptable(int ARow, const QString &value)
+{
+    if (value.isEmpty())
+        return true;
+    QString warning;
+    const QString name = m_filterGrid.cell(filtercol::Column, ARow);
+    double number = 0;
+    if (std::any_of(value.begin(), value.end(),
+                    [](QChar c) { return filterValueRefusedCharacters().contains(c); }))
+        warning = QStringLiteral("Invalid Character");
+    else if (!name.isEmpty() && !isTextFilterColumn(name)
+             && !readFilterNumber(value, m_engine.decimalSeparator(), number))
+        warning = QStringLiteral("Invalid number, please enter numbers only");
+    if (warning.isEmpty())
+        return true;
+    if (m_keyWarningShown)
+        return false; // the key check is telling it already
+    // Told after the commit is over: a message box in the middle of it would run the event
+    // loop under an editor that is being closed.
+    QTimer::singleShot(0, this, [this, warning] { m_host.showWarning(warning); });
+    return false;
+}
+
 void TFilterForm::setValueEditor(QLineEdit *editor)
 {
     m_valueEditor = editor;
@@ -482,11 +521,11 @@ void TFilterForm::FilterGridKeyUp()
         return;
     const int row = current.row() + 1;
     if (m_filterGrid.cell(filtercol::CompareType, row).isEmpty()) {
-        m_host.showWarning(QStringLiteral("You must select a compare type before adding a value"));
+        keyWarning(QStringLiteral("You must select a compare type before adding a value"));
         return;
     }
     if (invalidCharacters.contains(PressedKey)) {
-        m_host.showWarning(QStringLiteral("Invalid Character"));
+        keyWarning(QStringLiteral("Invalid Character"));
         emptyValueCell(row);
         return;
     }
@@ -494,7 +533,7 @@ void TFilterForm::FilterGridKeyUp()
     const QString name = m_filterGrid.cell(filtercol::Column, row);
     isNumber = !name.isEmpty() && !isTextFilterColumn(name);
     if (isNumber && !typesNumber(PressedKey)) {
-        m_host.showWarning(QStringLiteral("Invalid number, please enter numbers only"));
+        keyWarning(QStringLiteral("Invalid number, please enter numbers only"));
         emptyValueCell(row);
     }
 }

@@ -62,6 +62,11 @@ public:
     // Key checks of the value column: the typed character, then the check on release.
     void FilterGridKeyPress(QChar key);
     void FilterGridKeyUp();
+    // The check of a value as it is committed, which pasted text meets too: false, with the
+    // keys' warning shown once the editor has closed, for a value they would have refused.
+    bool valueIsAcceptable(int ARow, const QString &value);
+    // The key checks' warnings, which the commit check knows about while they are shown.
+    void keyWarning(const QString &message);
 
     // The list operations, applied to the results grid through the engine.
     void SetFilters() { m_engine.SetFilters(); }
@@ -96,6 +101,7 @@ private:
 
     StringGrid m_filterGrid{filtercol::Count, 2};
     FilterEngine m_engine;
+    bool m_keyWarningShown = false;
     Host &m_host;
     QPointer<QWidget> m_mainWindow;
 

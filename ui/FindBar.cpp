@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
@@ -68,7 +69,26 @@ FindBar::FindBar(GridView *view, QWidget *parent)
     connect(m_highlight, &QCheckBox::toggled, this, &FindBar::updateHighlight);
     connect(m_matchCase, &QCheckBox::toggled, this, &FindBar::updateHighlight);
     connect(m_close, &QToolButton::clicked, this, [this] { setShown(false); });
+    // Esc closes the bar wherever its focus is; it comes before the window's own use of Esc.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
     hide();
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            // Accepting the override keeps the window's shortcuts from taking the key; the key
+            // press that follows closes the bar.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                setShown(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindBar::setShown(bool shown)

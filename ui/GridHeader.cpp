@@ -33,14 +33,31 @@ void GridHeader::setSortHighlight(const std::array<int, 4> &colours)
     viewport()->update();
 }
 
+void GridHeader::setDropDownTest(std::function<bool(int)> test)
+{
+    m_dropDownTest = std::move(test);
+    viewport()->update();
+}
+
+bool GridHeader::hasDropDown(int logicalIndex) const
+{
+    return !m_dropDownTest || m_dropDownTest(logicalIndex);
+}
+
+int GridHeader::gripMargin() const
+{
+    // The same margin the header itself uses to find a border under the mouse.
+    return style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+}
+
 QRect GridHeader::dropDownRect(int logicalIndex) const
 {
     const int x = sectionViewportPosition(logicalIndex);
     const int w = sectionSize(logicalIndex);
-    if (x < 0 && w <= 0)
+    if ((x < 0 && w <= 0) || !hasDropDown(logicalIndex))
         return {};
     const int bw = qMin(dropDownWidth, w);
-    return QRect(x + w - bw, 0, bw, viewport()->height());
+    return QRect(x + w - bw, 0, qMax(0, bw - gripMargin()), viewport()->height());
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -80,10 +97,11 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
 
     // Text, arrow and drop-down button, each in its own place.
     const bool sortedHere = opt.sortIndicator != QStyleOptionHeader::None;
+    const bool dropDown = hasDropDown(logicalIndex);
     painter->save();
     painter->setFont(font());
     painter->setPen(palette().color(QPalette::ButtonText));
-    const QRect text = labelRect(rect);
+    const QRect text = labelRect(rect, dropDown, sortedHere);
     painter->setClipRect(text);
     painter->drawText(text, int(Qt::AlignLeft | Qt::AlignVCenter),
                       fontMetrics().elidedText(opt.text, Qt::ElideRight, text.width()));
@@ -93,36 +111,39 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     arrows.initFrom(this);
     arrows.state |= QStyle::State_Enabled;
     if (sortedHere) {
-        arrows.rect = sortArrowRect(rect);
-        style()->drawPrimitive(opt.sortIndicator == QStyleOptionHeader::SortUp
-                                   ? QStyle::PE_IndicatorArrowUp
-                                   : QStyle::PE_IndicatorArrowDown,
-                               &arrows, painter, this);
+        arrows.rect = sortArrowRect(rect, dropDown);
+        if (arrows.rect.width() > 2)
+            style()->drawPrimitive(opt.sortIndicator == QStyleOptionHeader::SortUp
+                                       ? QStyle::PE_IndicatorArrowUp
+                                       : QStyle::PE_IndicatorArrowDown,
+                                   &arrows, painter, this);
     }
-    arrows.rect = dropDownArrowRect(rect, sortedHere);
-    if (arrows.rect.width() > 4)
-        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrows, painter, this);
+    if (dropDown) {
+        arrows.rect = dropDownArrowRect(rect);
+        if (arrows.rect.width() > 4)
+            style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrows, painter, this);
+    }
 }
 
-QRect GridHeader::labelRect(const QRect &section) const
+QRect GridHeader::labelRect(const QRect &section, bool dropDown, bool sorted) const
 {
+    // The right column is kept whether or not it holds anything, so that the texts of all
+    // sections end at the same distance from their borders.
+    const int taken = dropDownWidth + 1 + (dropDown && sorted ? sortArrowWidth : 0);
     return QRect(section.left() + textMargin, section.top(),
-                 qMax(0, section.width() - textMargin - dropDownWidth - 1), section.height());
+                 qMax(0, section.width() - textMargin - taken), section.height());
 }
 
-QRect GridHeader::sortArrowRect(const QRect &section) const
+QRect GridHeader::sortArrowRect(const QRect &section, bool dropDown) const
 {
+    const int right = section.right() - (dropDown ? dropDownWidth : 0);
+    const int width = dropDown ? sortArrowWidth : dropDownWidth;
     const int half = section.height() / 2;
-    return QRect(section.right() - dropDownWidth + 2, section.top() + 2, dropDownWidth - 3,
-                 half - 2);
+    return QRect(right - width + 2, section.top() + half / 2, width - 3, half);
 }
 
-QRect GridHeader::dropDownArrowRect(const QRect &section, bool sorted) const
+QRect GridHeader::dropDownArrowRect(const QRect &section) const
 {
-    const int half = section.height() / 2;
-    if (sorted)
-        return QRect(section.right() - dropDownWidth + 2, section.top() + half, dropDownWidth - 3,
-                     section.height() - half - 2);
     return QRect(section.right() - dropDownWidth + 2, section.top() + 2, dropDownWidth - 3,
                  section.height() - 4);
 }

@@ -28,6 +28,8 @@ GridView::GridView(QWidget *parent)
     setMouseTracking(true);
     setHorizontalScrollMode(ScrollPerPixel);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab goes on to the next control, as everywhere else; the arrow keys move between cells.
+    setTabKeyNavigation(false);
 
     QPalette p = palette();
     p.setColor(QPalette::AlternateBase, bandColour);

@@ -147,6 +147,7 @@ void TMainForm::FormCreate()
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
     RecordHistoryMI->setChecked(m_settings.recordHistory);
+    restoreChoices();
 }
 
 void TMainForm::FormActivate()
@@ -177,6 +178,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         m_settings.subCategoryLevels = SubLevelsEdit->value();
         error = m_settings.save(Settings::Key::SubCategoryLevels);
     }
+    if (error.isEmpty())
+        error = rememberChoices();
     // A settings file that cannot be written must not keep the user from closing; nobody is
     // there to answer a message while the system ends the program.
     if (!error.isEmpty()) {
@@ -214,7 +217,8 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_trackResizes)
         QTimer::singleShot(0, this, [this] { m_trackResizes = true; });
     if (!m_activatedOnce) {
-        // Later activations come from the quick filter menus closing, which call it themselves.
+        // Later activations come from the quick filter menus closing, which ask for it
+        // themselves (MainFrmFilters.cpp).
         m_activatedOnce = true;
         QTimer::singleShot(0, this, &TMainForm::FormActivate);
     }

@@ -29,6 +29,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QShortcut;
 class QTabWidget;
 class QToolButton;
 
@@ -129,6 +130,10 @@ public:
     void AmazonSourceCBChange();
     void CategoriesCBChange();
     void ClearCatsBtnClick();
+    // The storefront, list, categories and Step 2 page kept in the settings file: written on
+    // closing (the error text, empty when written), chosen again at the next start.
+    QString rememberChoices();
+    void restoreChoices();
 
     // Filters: the quick filter menus on the number columns' headers, the filter editor and the
     // filter-clear button (MainFrmFilters.cpp).
@@ -236,6 +241,7 @@ private:
     QToolButton *GoBtn = nullptr;
     QToolButton *AbortBtn = nullptr;
     QSpinBox *SubLevelsEdit = nullptr; // "Sub-category levels:", 0 to 3, beside Start
+    QShortcut *m_abortKey = nullptr; // Esc, while a run is going on
     ClickableLabel *FacebookImage = nullptr;
     ClickableLabel *TwitterImage = nullptr;
     ClickableLabel *TopLogo = nullptr;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tallyglass {
 
@@ -36,8 +37,16 @@ void TMainForm::buildFilters()
                 GridPMCheckClick(menu, item, checked);
             });
         }
+        // The focus comes back to the window when the menu closes: an activation, which runs
+        // the version check again (nothing while there is no maker host).
+        connect(menu, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, &TMainForm::FormActivate); });
         m_quickFilterMenus[size_t(m)] = menu;
     }
+
+    // Only the columns with a quick filter menu show a drop-down button.
+    DataGrid->gridHeader()->setDropDownTest(
+        [](int col) { return quickFilterMenuForColumn(col) >= 0; });
 
     connect(DataFiltersBtn, &QPushButton::clicked, this, &TMainForm::DataFiltersBtn1Click);
     connect(DataClearFiltersBtn, &QPushButton::clicked, this, &TMainForm::ClearFilterBtnClick);
@@ -84,8 +93,10 @@ void TMainForm::DataFiltersBtn1Click()
 {
     // Rows that the filter hides are data too: with every row hidden the editor still opens, so
     // that the conditions that hid them can be changed.
-    if (!ProductTable::holdsData(m_dataGrid) && m_dataGrid.hiddenRowCount() == 0)
+    if (!ProductTable::holdsData(m_dataGrid) && m_dataGrid.hiddenRowCount() == 0) {
+        m_host.setStatusText(QStringLiteral("Nothing to filter: the table is empty"));
         return;
+    }
     FilterForm->exec();
 }
 
@@ -98,6 +109,8 @@ void TMainForm::filtersApplied()
             actions[item]->setChecked(checks.isChecked(m, item));
     }
     DataGrid->gridHeader()->setSortHighlight(m_dataGrid.sortHighlight());
+    // The filter-clear button follows every change of the conditions, the quick filters' too.
+    DataClearFiltersBtn->setEnabled(m_dataGrid.filterActive());
 }
 
 } // namespace tallyglass

@@ -108,8 +108,18 @@ void TMainForm::historyRunEnded()
 
 void TMainForm::openChanges(const QString &category, const QString &productId)
 {
-    if (!m_changesForm)
+    bool placed = true;
+    if (!m_changesForm) {
         m_changesForm = new TChangesForm(historyService(), this);
+        placed = false;
+    }
+    // The first showing opens over the middle of this window; later ones keep where the user
+    // moved it.
+    if (!placed) {
+        const QSize size = m_changesForm->size().expandedTo(m_changesForm->minimumSizeHint());
+        m_changesForm->resize(size);
+        m_changesForm->move(geometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
     m_changesForm->show();
     m_changesForm->raise();
     m_changesForm->activateWindow();

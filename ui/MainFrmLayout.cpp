@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -100,9 +101,21 @@ void TMainForm::buildRibbon()
     AbortBtn = controls->addLargeButton(QStringLiteral("AbortBtn"), QStringLiteral("&Abort"),
                                         programIcon(QStringLiteral("abort")));
     AbortBtn->setEnabled(false); // only while a run is going on
-    GoBtn->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 and Esc are shortcuts of their own: a button's shortcut would take the place of the
+    // Alt+letter its caption underlines. Esc belongs to Abort only while a run is going on, so
+    // that it closes the find bar and the other windows the rest of the time.
+    auto *startKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(startKey, &QShortcut::activated, GoBtn, [this] {
+        if (GoBtn->isEnabled())
+            GoBtn->click();
+    });
     GoBtn->setToolTip(QStringLiteral("Start (F5)"));
-    AbortBtn->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_abortKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_abortKey->setEnabled(false);
+    connect(m_abortKey, &QShortcut::activated, AbortBtn, [this] {
+        if (AbortBtn->isEnabled())
+            AbortBtn->click();
+    });
     AbortBtn->setToolTip(QStringLiteral("Abort (Esc)"));
     SaveBtn->setToolTip(QStringLiteral("Save (Ctrl+S)"));
     OpenBtn->setToolTip(QStringLiteral("Open (Ctrl+O)"));
@@ -337,7 +350,11 @@ void TMainForm::buildStatusBar()
     StatusPanel0->setFixedWidth(statusPanelWidth);
     StatusPanel1 = new QLabel(bar);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFixedWidth(statusPanelWidth);
+    // The run's status is 150 pixels wide, and wider for a longer text ("Waiting for … page 2
+    // (4 s)…", "Stopped by a robot check") at the cost of the progress bar, so that it is read
+    // whole.
+    StatusPanel1->setMinimumWidth(statusPanelWidth);
+    StatusPanel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     StatusPanel2 = new QWidget(bar);
     StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
     auto *p2 = new QHBoxLayout(StatusPanel2);

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -99,8 +100,62 @@ void TMainForm::setRunning(bool running)
     Step2PageControl->setEnabled(!running);
     SubLevelsEdit->setEnabled(!running);
     AbortBtn->setEnabled(running);
+    m_abortKey->setEnabled(running);
     GoBtn->setEnabled(!running);
     ProgressBar1->setVisible(running);
+}
+
+namespace {
+
+// Chooses the entry showing `text`; false, leaving the list as it is, when there is none.
+bool chooseShown(QComboBox *combo, const QString &text)
+{
+    const int index = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchExactly);
+    if (index < 0)
+        return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace
+
+QString TMainForm::rememberChoices()
+{
+    const std::pair<Settings::Key, QString> values[] = {
+        {Settings::Key::LastSite, AmazonSiteCB->currentText()},
+        {Settings::Key::LastList, AmazonSourceCB->currentText()},
+        {Settings::Key::LastCategory, CategoriesCB->currentText()},
+        {Settings::Key::LastSubCategory, SubCategoriesCB->currentText()},
+        {Settings::Key::LastStep2Page, QString::number(Step2PageControl->currentIndex())},
+    };
+    QString *const fields[] = {&m_settings.lastSite, &m_settings.lastList, &m_settings.lastCategory,
+                               &m_settings.lastSubCategory, nullptr};
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const auto &[key, value] = values[i];
+        // Nothing is written while a choice is what the file says already (nothing chosen and
+        // the first page, when it says nothing).
+        if (fields[i] ? *fields[i] == value : m_settings.lastStep2Page == value.toInt())
+            continue;
+        if (fields[i])
+            *fields[i] = value;
+        else
+            m_settings.lastStep2Page = value.toInt();
+        if (const QString error = m_settings.save(key); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+void TMainForm::restoreChoices()
+{
+    // Each choice fills the next list through the selection chain; the chain stops where a
+    // saved text is no longer offered.
+    if (chooseShown(AmazonSiteCB, m_settings.lastSite)
+        && chooseShown(AmazonSourceCB, m_settings.lastList)
+        && chooseShown(CategoriesCB, m_settings.lastCategory))
+        chooseShown(SubCategoriesCB, m_settings.lastSubCategory);
+    if (m_settings.lastStep2Page >= 0 && m_settings.lastStep2Page < Step2PageControl->count())
+        Step2PageControl->setCurrentIndex(m_settings.lastStep2Page);
 }
 
 void TMainForm::AmazonSiteCBChange()

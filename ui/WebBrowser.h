@@ -25,8 +25,8 @@ public:
     {
         // A page of the browser's own (not a frame inside one) is about to load.
         std::function<void()> navigationStarting;
-        // The page has finished loading, well or not.
-        std::function<void()> loadFinished;
+        // The page has finished loading; `ok` is false when it could not be loaded.
+        std::function<void(bool ok)> loadFinished;
         // The address under the mouse, empty when it leaves a link.
         std::function<void(const QString &)> linkHovered;
         std::function<void(bool)> canGoBackChanged;

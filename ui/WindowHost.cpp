@@ -18,7 +18,7 @@
 namespace tallyglass {
 
 WindowHost::WindowHost(QWidget *window)
-    : m_window(window), m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    : m_window(window), m_urlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
 }
 
@@ -82,8 +82,21 @@ Host::Answer WindowHost::askQuestion(const QString &question)
 void WindowHost::openUrl(const QString &url)
 {
     // Only web addresses ever reach the browser; anything read from a page is data.
-    if (isWebAddress(url) && m_urlOpener)
-        m_urlOpener(QUrl(url.trimmed(), QUrl::TolerantMode));
+    if (!isWebAddress(url) || !m_urlOpener)
+        return;
+    const QString address = url.trimmed();
+    if (m_urlOpener(QUrl(address, QUrl::TolerantMode)))
+        return;
+    // Without a browser the user still gets the address, to paste where it can be opened.
+    setClipboardText(address);
+    showWarning(noBrowserMessage(address));
+}
+
+QString WindowHost::noBrowserMessage(const QString &address)
+{
+    return QStringLiteral("No web browser could be started to open %1. The address is on the "
+                          "clipboard.")
+        .arg(address);
 }
 
 void WindowHost::setStatusText(const QString &text)

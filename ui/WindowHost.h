@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <type_traits>
 
 class QDialog;
 class QLabel;
@@ -21,7 +22,8 @@ namespace tallyglass {
 class WindowHost : public Host
 {
 public:
-    using UrlOpener = std::function<void(const QUrl &)>;
+    // Opens an address in the web browser; false when none could be started.
+    using UrlOpener = std::function<bool(const QUrl &)>;
     // Answers a modal message instead of showing it: (kind, text) → Yes for questions.
     using ModalAnswerer = std::function<bool(const QString &kind, const QString &text)>;
     // Answers a file dialog instead of showing it: ("open" or "save", caption, folder, filter,
@@ -36,7 +38,18 @@ public:
 
     explicit WindowHost(QWidget *window);
 
-    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    // An opener that returns nothing counts as one that always succeeds.
+    template <typename Opener>
+    void setUrlOpener(Opener opener)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Opener &, const QUrl &>>)
+            m_urlOpener = [opener = std::move(opener)](const QUrl &url) mutable {
+                opener(url);
+                return true;
+            };
+        else
+            m_urlOpener = std::move(opener);
+    }
     void setModalAnswerer(ModalAnswerer answerer) { m_answerer = std::move(answerer); }
     void setFileAnswerer(FileAnswerer answerer) { m_fileAnswerer = std::move(answerer); }
     void setDialogRunner(DialogRunner runner) { m_dialogRunner = std::move(runner); }
@@ -50,7 +63,10 @@ public:
     void showWarning(const QString &message) override;
     bool askYesNo(const QString &question) override;
     Answer askQuestion(const QString &question) override;
+    // Opens a web address; when no browser can be started, the address goes to the clipboard
+    // and a warning names it.
     void openUrl(const QString &url) override;
+    static QString noBrowserMessage(const QString &address);
     void setStatusText(const QString &text) override;
     void setProgress(int position, int maximum) override;
     void setRunning(bool running) override;

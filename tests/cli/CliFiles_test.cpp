@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -190,6 +193,47 @@ TEST(CliFiles, OpenLoadsAppendsPrintsAndSaves)
     ASSERT_TRUE(loadRecordFile(tgp, back).ok());
     EXPECT_EQ(back.rowCount(), 1 + 3 + 2);
     EXPECT_EQ(back.cell(product::Rank, 5), S("8"));
+}
+
+// --format: the CSV export's lines exactly, or JSON for scripts; `run` takes it as `open` does,
+// and a format it does not know is a wrong command line.
+TEST(CliFiles, FormatsOfThePrintedTable)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(S("a.tgp"));
+    ASSERT_TRUE(saveRecordFile(table(1, 3), a).ok());
+    const CliResult csv = runTool({S("open"), a, S("--format"), S("csv")});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out, QString::fromUtf8(exportText(table(1, 3))));
+
+    const CliResult json = runTool({S("open"), a, S("--format"), S("json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.toStdString();
+    const QJsonArray rows = doc.array();
+    ASSERT_EQ(rows.size(), 3);
+    const QJsonObject second = rows.at(1).toObject();
+    EXPECT_EQ(second.value(S("Rank")), QJsonValue(2));
+    EXPECT_EQ(second.value(S("Title")), QJsonValue(S("Tab\there")));
+    EXPECT_TRUE(second.value(S("Reviews")).isNull());
+    EXPECT_TRUE(second.value(S("Product Link")).isString());
+    EXPECT_EQ(second.keys().size(), 14);
+
+    const auto server = storefront();
+    const CliResult run = runTool(booksRun + QStringList{S("--condition"), S("Rank"), S("Less than"), S("5"),
+                                                         S("--format"), S("json")},
+                                  server->port());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array().size(), 4);
+
+    for (const QStringList &args : {QStringList{S("open"), a, S("--format"), S("xml")},
+                                    booksRun + QStringList{S("--format"), S("xml")}}) {
+        const CliResult bad = runTool(args, server->port());
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.out.isEmpty());
+        EXPECT_TRUE(bad.err.contains(S("usage:"))) << bad.err.toStdString();
+    }
 }
 
 TEST(CliFiles, OpenRefusesWhatItCannotRead)

@@ -122,7 +122,8 @@ TEST_F(CliHistoryTest, TwoRunsThenHistory)
     EXPECT_TRUE(productLines[1].endsWith(S("\tamazon.com\tBest Sellers\tBooks\t1")));
     EXPECT_EQ(productLines[0].section(u'\t', 0, 0), runLines[0].section(u'\t', 1, 1));
 
-    // A pasted link is found again by the same link, however it was padded.
+    // A pasted link is found again by the same link, however it was padded, and it is the
+    // category "Books" was: its list is compared with the second run's.
     const QString link = S("http://www.amazon.com/gp/bestsellers/books/ref=x");
     m_serving = 1;
     ASSERT_EQ(cli(QStringList{S("run"), S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
@@ -135,8 +136,9 @@ TEST_F(CliHistoryTest, TwoRunsThenHistory)
                            + db);
     ASSERT_EQ(pasted.exitCode, 0) << pasted.err.toStdString();
     const QStringList pastedLines = linesOf(pasted.out);
-    ASSERT_EQ(pastedLines.size(), 10);
-    EXPECT_EQ(pastedLines[0], S("new\t1\t\t") + asinOf(1) + S("\tProduct 1"));
+    ASSERT_EQ(pastedLines.size(), 11);
+    EXPECT_EQ(pastedLines[0], S("up\t1\t2\t") + asinOf(1) + S("\tProduct 1"));
+    EXPECT_EQ(pastedLines.last(), S("gone\t\t10\t") + asinOf(11) + S("\tProduct 11"));
 
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
     const CliResult prune = cli(QStringList{S("history"), S("prune"), S("--before"), tomorrow} + db);

@@ -269,8 +269,6 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
          S("unknown site \"amazon.dd\"; closest: \"amazon.de\", ")},
         {"unknown list", {S("--site"), S("amazon.co.uk"), S("--list"), S("Top Rated"), S("--all")},
          S("no list \"Top Rated\" on amazon.co.uk; the lists are: \"Best Sellers\", \"Hot New Releases\", ")},
-        {"captions match exactly", us + QStringList{S("--category"), S("books")},
-         S("no category \"books\" in Best Sellers on amazon.com; closest: \"Books\", ")},
         {"misspelt category", us + QStringList{S("--category"), S("Bokos")}, S("; closest: \"Books\", ")},
         {"unknown sub-category",
          us + QStringList{S("--category"), S("Books"), S("--sub"), S("Baby")},
@@ -432,7 +430,7 @@ TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
         EXPECT_TRUE(run.err.contains(S("The storefront answered page 2 of Books with a robot check. The rows "
                                        "read so far are kept; wait a while before the next run.\n")))
             << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(S("\nDone, with errors\n"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(S("\nStopped by a robot check\n"))) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(S("No products found"))) << run.err.toStdString();
     }
 }
@@ -667,15 +665,17 @@ TEST(CliRun, UserAgentAndLanguage)
 
 // Conditions given on the command line hide the same rows as in the window: here ranks 1 and 2
 // (not greater than 2) and rank 5 (its title contains "5"); the "Reviews" link cells compare by
-// their count. Conditions that name no column or no fitting compare type are refused.
+// their count. Captions and names are found in any letter case when only one fits. Conditions
+// that name no column or no fitting compare type, or whose value the filter editor would not
+// take, are refused before anything is fetched.
 TEST(CliRun, ConditionsHideRowsFromTheOutput)
 {
     LoopbackServer server([](const HttpRequest &request) {
         return htmlReply(listPage(pageNumber(request.target), 2, S("Books")));
     });
-    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"),
-                              S("--category"), S("Books")};
-    const CliResult run = cliRun(args + QStringList{S("--condition"), S("Rank"), S("Greater than"), S("2"),
+    const QStringList args = {S("--site"), S("amazon.com"), S("--list"), S("best sellers"),
+                              S("--category"), S("books")};
+    const CliResult run = cliRun(args + QStringList{S("--condition"), S("rank"), S("greater than"), S("2"),
                                                  S("--condition"), S("Title"), S("Does not contain"), S("5"),
                                                  S("--condition"), S("Reviews"), S("Greater than"), S("1000")},
                               server.port());
@@ -703,6 +703,12 @@ TEST(CliRun, ConditionsHideRowsFromTheOutput)
         {"compare of the other kind", {S("Title"), S("Greater than"), S("5")},
          S("no compare type \"Greater than\" for column \"Title\"")},
         {"value missing", {S("Rank"), S("Less than")}, S("usage:")},
+        {"not a number", {S("Reviews"), S("Greater than"), S("abc")},
+         S("the value \"abc\" for \"Reviews\" is not a number")},
+        {"thousands separator", {S("Reviews"), S("Greater than"), S("1,000")},
+         S("the value \"1,000\" for \"Reviews\" is not a number")},
+        {"a character the editor refuses", {S("Title"), S("Contains"), S("salt & pepper")},
+         S("the value \"salt & pepper\" for \"Title\" holds \"&\"")},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,8 @@ using testing_support::RecordingHost;
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <stdexcept>
 
 using namespace tallyglass;
@@ -306,6 +308,55 @@ TEST(AnalysisRun, FailedPagesAreToldAtTheEnd)
     }
 }
 
+// The end-of-run warning promises rows in the table only when the run added some, and a run
+// that never got a connection leaves the telling to the fetcher's one message.
+TEST(AnalysisRun, FailedRunWithoutRowsSaysNoMoreThanItKnows)
+{
+    RecordingHost host;
+    runAnalysis(quickChoice(), host, [](const PageRequest &) { return failedPage(QStringLiteral("HTTP 503")); });
+    EXPECT_EQ(host.warnings,
+              QStringList{QStringLiteral("5 pages could not be read: Cat 1 page 1 (HTTP 503), Cat 1 page 2 "
+                                         "(HTTP 503), Cat 1 page 3 (HTTP 503), Cat 1 page 4 (HTTP 503), "
+                                         "Cat 1 page 5 (HTTP 503).")});
+
+    RecordingHost offline;
+    int asked = 0;
+    const RunOutcome outcome = runAnalysis(quickChoice(), offline, [&](const PageRequest &) {
+        ++asked;
+        return failedPage(QStringLiteral("no connection"), true);
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(outcome.status, RunStatus::DoneWithErrors);
+    EXPECT_EQ(outcome.failedPages.size(), 1u);
+    EXPECT_TRUE(offline.warnings.isEmpty()); // the fetcher's own message was the one
+    EXPECT_EQ(offline.statusTexts.last(), QStringLiteral("Done, with errors"));
+}
+
+// A page that keeps the run waiting is named in the status while the fetcher waits for it.
+TEST(AnalysisRun, StalledPageIsNamedInTheStatus)
+{
+    RecordingHost outer;
+    setCurrentHost(&outer);
+    RecordingHost host;
+    runAnalysis(quickChoice(), host, [](const PageRequest &r) {
+        if (r.page == 2) {
+            // As the fetcher does while it waits: the current host gets the window's turns.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 2300)
+                currentHost()->processEvents();
+        }
+        return onePage();
+    });
+    setCurrentHost(nullptr);
+    EXPECT_TRUE(host.statusTexts.contains(QStringLiteral("Waiting for Cat 1 page 2 (2 s)\u2026")))
+        << host.statusTexts.join(u'|').toStdString();
+    EXPECT_EQ(host.statusTexts.indexOf(QStringLiteral("Processing page 3 of 5")),
+              host.statusTexts.indexOf(QStringLiteral("Waiting for Cat 1 page 2 (2 s)\u2026")) + 1);
+    EXPECT_GT(outer.eventCalls, 100); // the window kept its turns
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done"));
+}
+
 TEST(AnalysisRun, OneWarningNamesEveryFailedPage)
 {
     RunChoices all = allChoice();
@@ -356,7 +407,7 @@ TEST(AnalysisRun, RobotCheckStopsTheRun)
     EXPECT_EQ(outcome.robotPage, 2);
     EXPECT_EQ(outcome.status, RunStatus::DoneWithErrors);
     EXPECT_EQ(outcome.rowsAppended, 1);
-    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Done, with errors"));
+    EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Stopped by a robot check"));
     EXPECT_EQ(host.warnings, QStringList{QStringLiteral(
                                  "The storefront answered page 2 of Cat 1 with a robot check. The rows "
                                  "read so far are kept; wait a while before the next run.")});

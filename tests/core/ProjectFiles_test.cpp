@@ -62,8 +62,9 @@ TEST(ProjectFiles, SaveValuesNamesTheFileByItsKind)
     const Case cases[] = {
         {"tgp", "table", "table.tgp", "Tallyglass Project Files (*.TGP);;All Files (*)", "Save to project file"},
         {"csv", "report", "report.csv", "Comma Delimited Files (*.csv);;All Files (*)", "Save to CSV file"},
-        {"csv", "report.2024.txt", "report.csv", "Comma Delimited Files (*.csv);;All Files (*)", "Save to CSV file"},
+        {"csv", "report.2024.txt", "report.2024.csv", "Comma Delimited Files (*.csv);;All Files (*)", "Save to CSV file"},
         {"txt", "list.txt", "list.txt", "Text Files (*.txt);;All Files (*)", "Save to Text file"},
+        {"txt", "top.2024-05-01", "top.2024-05-01.txt", "Text Files (*.txt);;All Files (*)", "Save to Text file"},
     };
     const StringGrid grid = productTable(3);
     for (const Case &c : cases) {

@@ -49,7 +49,9 @@ GridSelection cells(std::initializer_list<std::pair<int, int>> colRows)
 
 TEST(RowCommands, CopySelectedItemsTakesSelectedCellsInColumnOrder)
 {
-    const StringGrid g = products(3);
+    StringGrid g = products(4);
+    g.setCell(product::Title, 4,
+              QStringLiteral("Wifi &amp; Bluetooth &quot;Original&quot; Kid&#39;s&nbsp;Set"));
     struct Case
     {
         const char *name;
@@ -65,6 +67,9 @@ TEST(RowCommands, CopySelectedItemsTakesSelectedCellsInColumnOrder)
                 {product::Rank, 2}, {product::Title, 2}, {product::Reviews, 2}}),
          QStringLiteral("1\tTitle 1\t101\t\r\n2\tTitle 2\t102\t\r\n")},
         {"a range with an empty cell", range, QStringLiteral("2\t\t\r\n3\t\t\r\n")},
+        // Character references leave decoded, as the grid shows them.
+        {"references decoded", cells({{product::Title, 4}}),
+         QStringLiteral("Wifi & Bluetooth \"Original\" Kid's\u00a0Set\t\r\n")},
         {"the header is not copied", cells({{product::Rank, 0}}), QStringLiteral("unchanged")},
         {"nothing selected", GridSelection(), QStringLiteral("unchanged")},
     };
@@ -94,21 +99,25 @@ TEST(RowCommands, CopyLinksGivesOneAddressPerSelectedRow)
     EXPECT_EQ(host.clipboard, QStringLiteral("unchanged"));
 }
 
-TEST(RowCommands, SearchOpensTheFirstSelectedRowsTitleUnencoded)
+TEST(RowCommands, SearchOpensTheFirstSelectedRowsTitleEncoded)
 {
     StringGrid g = products(6);
-    g.setCell(product::Title, 5, QStringLiteral("Salt & Pepper Mill #2"));
+    // The page's character references are decoded; "&", "#" and "+" are searched for, not
+    // taken as parts of the address.
+    g.setCell(product::Title, 5, QStringLiteral("Salt &amp; Pepper Mill #2 &quot;C++&quot;"));
     RecordingHost host;
     SearchGoogleforselectedproduct(g, cells({{product::Rank, 5}}), host);
-    EXPECT_EQ(host.clipboard, QStringLiteral("Salt & Pepper Mill #2"));
-    EXPECT_EQ(host.openedUrls, QStringList{QStringLiteral("http://www.google.com/#q=Salt & Pepper Mill #2")});
+    EXPECT_EQ(host.clipboard, QStringLiteral("Salt & Pepper Mill #2 \"C++\""));
+    EXPECT_EQ(host.openedUrls,
+              QStringList{QStringLiteral(
+                  "http://www.google.com/#q=Salt%20%26%20Pepper%20Mill%20%232%20%22C%2B%2B%22")});
 
     // A dragged range: its first row.
     GridSelection range;
     range.current = {product::Title, 3, product::Reviews, 4};
     range.ranges = {range.current};
     SearchGoogleforselectedproduct(g, range, host);
-    EXPECT_EQ(host.openedUrls.last(), QStringLiteral("http://www.google.com/#q=Title 3"));
+    EXPECT_EQ(host.openedUrls.last(), QStringLiteral("http://www.google.com/#q=Title%203"));
 
     // An empty title or no current cell: nothing.
     g.setCell(product::Title, 2, QString());

@@ -89,6 +89,29 @@ TEST(Settings, SaveWritesOneKey)
     EXPECT_TRUE(nowhere.save(Settings::Key::History).startsWith(QStringLiteral("Unable to write to ")));
 }
 
+// The selection band's last choices go and come back by their texts; a page number the window
+// has no page for reads as the first page.
+TEST(Settings, LastChoicesRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tallyglass.ini"));
+    Settings settings(path);
+    settings.lastSite = QStringLiteral("amazon.co.uk");
+    settings.lastCategory = QStringLiteral("Home & Garden");
+    settings.lastStep2Page = 1;
+    for (Settings::Key key : {Settings::Key::LastSite, Settings::Key::LastCategory, Settings::Key::LastStep2Page})
+        EXPECT_EQ(settings.save(key), QString());
+    Settings back(path);
+    back.load();
+    EXPECT_EQ(back.lastSite, QStringLiteral("amazon.co.uk"));
+    EXPECT_EQ(back.lastList, QString());
+    EXPECT_EQ(back.lastCategory, QStringLiteral("Home & Garden"));
+    EXPECT_EQ(back.lastStep2Page, 1);
+    writeFile(path, "[SETTINGS]\nLastStep2Page=7\n");
+    back.load();
+    EXPECT_EQ(back.lastStep2Page, 0);
+}
+
 // Beside a writable executable the file is named after it; where the folder cannot be written
 // the configuration folder holds it, unless a file beside the executable is there already.
 TEST(Settings, LocationFollowsTheExecutable)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QFile>
 
@@ -103,6 +106,9 @@ TEST(TextExport, EdgeCases)
     Product quotes;
     quotes.title = S("The \"Best\" Book");
     quotes.category = S("Kids' \"Stuff\"");
+    Product references; // as the pages write them; the grid shows them decoded
+    references.title = S("Wifi &amp; Bluetooth &quot;Original&quot; Kid&#39;s&nbsp;Set &amp;amp;");
+    references.category = S("Bath &amp; Shower &quot;Spa&quot;");
     Product formulas;
     formulas.title = S("=HYPERLINK(\"http://example.com\")");
     formulas.category = S("@SUM(1+1)");
@@ -138,6 +144,12 @@ TEST(TextExport, EdgeCases)
         {"quotes in title and category", {quotes}, 0,
          fields(middle(QStringLiteral("1"), S("Kids' \"\"Stuff\"\""), quotes.id, S("The Best Book"),
                        QStringLiteral("17")), us, quotes.id), 2},
+        // Decoded first; then the title's rule drops the quotes it now holds, and another
+        // field's quotes are doubled. "&amp;amp;" is decoded once only.
+        {"character references", {references}, 0,
+         fields(middle(QStringLiteral("1"), S("Bath & Shower \"\"Spa\"\""), references.id,
+                       S("Wifi & Bluetooth Original Kid's\xc2\xa0Set &amp;"), QStringLiteral("17")),
+                us, references.id), 2},
         {"a filter hides two of five", five, 3,
          fields(middle(QStringLiteral("3"), QStringLiteral("Books"), five[0].id, five[0].title,
                        QStringLiteral("17")), us, five[0].id), 4},
@@ -170,6 +182,30 @@ TEST(TextExport, EdgeCases)
             quoted << u'"' + f + u'"';
         EXPECT_EQ(lines.last(), quoted.join(u','));
     }
+}
+
+// The JSON of the same rows: numbers as numbers, "NA" and empty fields null, texts as strings
+// with their references decoded, the links whole.
+TEST(TextExport, JsonCarriesTheFieldsAsPlainValues)
+{
+    Product p;
+    p.title = S("Salt &amp; \"Pepper\"\\ Mill");
+    p.reviews = QStringLiteral("1,234");
+    Product na;
+    na.reviews = QStringLiteral("NA");
+    const QByteArray json = exportJson(table({p, na}));
+    QJsonParseError error;
+    const QJsonArray rows = QJsonDocument::fromJson(json, &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject first = rows.at(0).toObject();
+    EXPECT_EQ(first.value(S("Title")), QJsonValue(S("Salt & Pepper\\ Mill")));
+    EXPECT_EQ(first.value(S("Reviews")), QJsonValue(1234));
+    EXPECT_EQ(first.value(S("Sale Price")), QJsonValue(19.99));
+    EXPECT_EQ(first.value(S("Rank")), QJsonValue(1));
+    EXPECT_EQ(first.value(S("Product Link")), QJsonValue(S("http://www.amazon.com/dp/") + p.id));
+    EXPECT_TRUE(rows.at(1).toObject().value(S("Reviews")).isNull());
+    EXPECT_EQ(exportJson(table({})), QByteArray("[\n]\n"));
 }
 
 TEST(TextExport, HostFollowsTheAddressInTheProductIdLink)

@@ -219,7 +219,7 @@ TEST(Compare, NumericWithTextFallback)
     EXPECT_EQ(MyHTMLCompare(QStringLiteral("b"), QStringLiteral("a")), 1);
 }
 
-TEST(ForceExtension, ReplacesEverythingAfterFirstPoint)
+TEST(ForceExtension, ReplacesOnlyTheProgramsOwnExtension)
 {
     const struct
     {
@@ -228,8 +228,13 @@ TEST(ForceExtension, ReplacesEverythingAfterFirstPoint)
         const char *expected;
     } cases[] = {
         {"/home/u/report", "csv", "/home/u/report.csv"},
-        {"/home/u/report.2024.txt", "csv", "/home/u/report.csv"},
-        {"my.list.txt", "csv", "my.csv"},
+        {"/home/u/report.2024.txt", "csv", "/home/u/report.2024.csv"},
+        {"my.list.TXT", "csv", "my.list.csv"},
+        {"top.2024-05-01", "txt", "top.2024-05-01.txt"}, // the typed date survives
+        {"top.2024-05-01.txt", "txt", "top.2024-05-01.txt"},
+        {"set.tgp", "tgpf", "set.tgpf"},
+        {"set.Tgpf", "tgp", "set.tgp"},
+        {"archive.tar.gz", "csv", "archive.tar.gz.csv"},
         {"notes.", "csv", "notes.csv"},
         {"/a.dir/file", "tgp", "/a.dir/file.tgp"}, // a point in a folder name does not count
     };

@@ -204,6 +204,51 @@ TEST_F(HistoryStoreTest, ChangesCarryTheTitlesAndTheRunTimes)
     EXPECT_EQ(changes->before, day(0));
 }
 
+TEST(CategoryNode, NamesTheCategoryWithinItsList)
+{
+    const struct
+    {
+        const char *link;
+        const char *node;
+    } cases[] = {
+        {"http://www.amazon.com/best-sellers/zgbs/hi/ref=zg_bs_nav_0", "hi"},
+        {"https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi", "hi"},
+        {"https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_hi_0?pd_rd_w=x", "hi"},
+        {"http://www.amazon.com/gp/bestsellers/hi/", "hi"},
+        {"http://www.amazon.co.uk/best-sellers/zgbs/baby/63026031/ref=zg_bs_nav_by_1_by", "baby/63026031"},
+        {"http://www.amazon.com/gp/top-rated/Appliances/ref=zg_bs_nav_0", "appliances"},
+        {"http://www.amazon.com/gp/movers-and-shakers/music/34/ref=zg_bs_nav_m_1_m", "music/34"},
+        {"http://example.test/some/page", "some/page"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(categoryNode(QString::fromUtf8(c.link)), QString::fromUtf8(c.node));
+    }
+}
+
+// A category chosen from the selectors and the same list pasted as a link are one category:
+// compared with each other, its ranks in one chart, whichever link asks.
+TEST_F(HistoryStoreTest, OneCategoryWhateverItWasChosenBy)
+{
+    const QString chosen = QStringLiteral("http://www.amazon.com/best-sellers/zgbs/hi/ref=zg_bs_nav_0");
+    const QString pasted = QStringLiteral("https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi");
+    recordRun(m_store, day(0), {page(chosen, 1, {{1, "A"}, {2, "B"}}, QStringLiteral("Home Improvement"))});
+    recordRun(m_store, day(1), {page(pasted, 1, {{1, "B"}, {2, "A"}}, QStringLiteral("Tools and Home Improvement"))});
+    for (const QString &link : {chosen, pasted}) {
+        SCOPED_TRACE(link.toStdString());
+        const auto changes = m_store.changes(key(link));
+        ASSERT_TRUE(changes);
+        EXPECT_EQ(changes->now, day(1));
+        EXPECT_EQ(changes->before, day(0));
+        EXPECT_EQ(describe(changes->changes), (std::vector<std::string>{"up 1 2 B", "down 2 1 A"}));
+        const auto ranks = m_store.rankHistory(key(link), QStringLiteral("A"));
+        ASSERT_TRUE(ranks);
+        EXPECT_EQ(ranks->size(), 2u);
+    }
+    // Another storefront's list of the same node is another category.
+    EXPECT_FALSE(m_store.changes({QStringLiteral("amazon.co.uk"), bestSellers, chosen})->now);
+}
+
 // Runs in the order they were recorded (whatever their clocks said), with their categories,
 // rows and how they ended; the last run with its categories in the order they were read.
 TEST_F(HistoryStoreTest, RunsAndTheLastRun)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -257,6 +258,52 @@ private Q_SLOTS:
             w.reject();
         });
         QCOMPARE(m_opened, QStringList{m_server->url(QStringLiteral("/other/books"))});
+    }
+
+    // The address field: Enter loads a typed web address; "Ok" takes the page shown, never an
+    // address typed but not loaded; a refused or failed address says so.
+    void addressFieldLoadsAndOkTakesThePageShown()
+    {
+        chooseBestSellers();
+        const QString books = m_server->url(QStringLiteral("/gp/bestsellers/books"));
+        const QString arts = m_server->url(QStringLiteral("/gp/bestsellers/arts"));
+        field<QLineEdit>("CatLinkEdit")->setText(books);
+        runBrowser([&](TCatForm &w) {
+            QVERIFY(waitForCheck(books));
+            auto *status = w.findChild<QStatusBar *>(QStringLiteral("CatStatusBar"))->findChild<QLabel *>();
+            w.linkEdit()->setText(arts);
+            QTest::keyClick(w.linkEdit(), Qt::Key_Return);
+            QVERIFY(waitForCheck(arts));
+            QCOMPARE(label(w, "CatLabel"), QStringLiteral("Arts and Crafts"));
+            QVERIFY(w.isVisible()); // Enter did not press "Ok"
+
+            // Refused before loading: the page shown stays.
+            w.linkEdit()->setText(QStringLiteral("javascript:alert(1)"));
+            QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("GoLinkBtn")), Qt::LeftButton);
+            QVERIFY2(status->text().startsWith(QStringLiteral("Only web addresses")), qPrintable(status->text()));
+            QCOMPARE(w.catBrowser()->url().toString(), arts);
+
+            // Typed but not loaded: "Ok" takes the page shown, with its own name.
+            w.linkEdit()->setText(books);
+            QTest::mouseClick(button(w, "OkBtn"), Qt::LeftButton);
+        });
+        QCOMPARE(m_lastResult, int(QDialog::Accepted));
+        QCOMPARE(field<QLineEdit>("CatLinkEdit")->text(), arts);
+        QCOMPARE(field<QLabel>("CatNameLabel")->text(), QStringLiteral("Arts and Crafts"));
+
+        // An address that cannot be loaded says so.
+        m_checked.clear();
+        field<QLineEdit>("CatLinkEdit")->setText(books);
+        runBrowser([&](TCatForm &w) {
+            QVERIFY(waitForCheck(books));
+            auto *status = w.findChild<QStatusBar *>(QStringLiteral("CatStatusBar"))->findChild<QLabel *>();
+            w.linkEdit()->setText(QStringLiteral("http://127.0.0.1:9/"));
+            QTest::keyClick(w.linkEdit(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("The page could not be loaded")),
+                                     20000);
+            QVERIFY(!button(w, "OkBtn")->isEnabled());
+            w.reject();
+        });
     }
 
     // A typed link of any other scheme is refused before anything loads, with a warning that

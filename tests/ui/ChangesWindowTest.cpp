@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -157,6 +158,34 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QValueAxis *>(left.first())->isReverse());
         QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
         QVERIFY(qobject_cast<QDateTimeAxis *>(chart->axes(Qt::Horizontal).first()));
+        // Ranks 1 and 2 lie inside the axis, not on its ends, where half a point is cut off.
+        auto *rankAxis = qobject_cast<QValueAxis *>(left.first());
+        QVERIFY(rankAxis->min() < 1.0 && rankAxis->min() > 0.0);
+        QVERIFY(rankAxis->max() > 2.0 && rankAxis->max() < 3.0);
+        // Two runs a second apart read as two times.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d against .*\\d\\d:\\d\\d:\\d\\d"))
+                     .match(changes->findChild<QLabel *>(QStringLiteral("RunsLabel"))->text())
+                     .hasMatch(),
+                 qPrintable(changes->findChild<QLabel *>(QStringLiteral("RunsLabel"))->text()));
+        // Opened centred on the main window.
+        QVERIFY2((changes->geometry().center() - m_form->geometry().center()).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8").arg(changes->x()).arg(changes->y()).arg(changes->width()).arg(changes->height()).arg(m_form->x()).arg(m_form->y()).arg(m_form->width()).arg(m_form->height())));
+
+        // The chart follows the tab in front: nothing selected there, no product's chart.
+        changes->groups()->setCurrentIndex(TChangesForm::SameGroup);
+        QVERIFY(chart->series().isEmpty());
+        same->selectRow(0);
+        QVERIFY(ranked.wait(10000));
+        QCOMPARE(chart->title(), cellsOf(same, 0).last());
+        changes->groups()->setCurrentIndex(TChangesForm::MovedGroup);
+        QTRY_COMPARE(chart->title(), cellsOf(moved, moved->currentRow()).last());
+
+        // Esc closes the window.
+        changes->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(changes));
+        QTest::keyClick(changes->groups(), Qt::Key_Escape);
+        QVERIFY(!changes->isVisible());
+        const int rankedSoFar = int(ranked.count());
 
         // From the grid's menu, on a row: the window opens on that product (new in run 2).
         QSignalSpy shown(changes, &TChangesForm::changesShown);
@@ -164,7 +193,7 @@ private Q_SLOTS:
         m_form->findChild<QAction *>(QStringLiteral("Changes1"))->trigger();
         QVERIFY(shown.wait(10000));
         QCOMPARE(changes->groups()->currentIndex(), int(TChangesForm::NewGroup));
-        QTRY_COMPARE(ranked.count(), 2);
+        QTRY_COMPARE(ranked.count(), rankedSoFar + 1);
         QCOMPARE(chart->title(), QStringLiteral("Product 11"));
         QCOMPARE(qobject_cast<QLineSeries *>(chart->series().first())->count(), 1);
 

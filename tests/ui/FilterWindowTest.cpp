@@ -13,7 +13,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -200,6 +202,9 @@ private Q_SLOTS:
         QTest::mouseClick(filters, Qt::LeftButton);
         QTRY_VERIFY(ran);
         QVERIFY(!opened);
+        // The status says why nothing happened.
+        QCOMPARE(m_form->findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(),
+                 QStringLiteral("Nothing to filter: the table is empty"));
     }
 
     void editorBuildsAppliesAndRemovesConditions()
@@ -228,6 +233,10 @@ private Q_SLOTS:
             QCOMPARE(offered, filterColumnNames());
             QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than"), &offered));
             QCOMPARE(offered, numberCompareTypes());
+            // The same column chosen again empties the compare type too.
+            QVERIFY(choose(m_list, 1, 0, QStringLiteral("Rating")));
+            QCOMPARE(list.cell(1, 2), QString());
+            QVERIFY(choose(m_list, 1, 1, QStringLiteral("Greater than"), &offered));
             QVERIFY(m_editor->isNumber);
             auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 1, 2));
             QVERIFY(value);
@@ -348,6 +357,68 @@ private Q_SLOTS:
         QCOMPARE(listRows(m_editor->filterGrid()), QStringList{QStringLiteral("||")});
     }
 
+    // Text pasted into a value passes no key check: it is checked when it is committed, refused
+    // whole with the keys' warning, and a good number pasted stays.
+    void pastedValueIsCheckedWhenCommitted()
+    {
+        fill(m_form->dataGrid());
+        runEditor([&] {
+            StringGrid &list = m_editor->filterGrid();
+            QVERIFY(choose(m_list, 0, 0, QStringLiteral("Rating")));
+            QVERIFY(choose(m_list, 0, 1, QStringLiteral("Greater than")));
+            const struct
+            {
+                const char *pasted;
+                const char *kept;
+                const char *warning;
+            } cases[] = {
+                {"4.2abc", "", "warning: Invalid number, please enter numbers only"},
+                {"4;2", "", "warning: Invalid Character"},
+                {"4.2", "4.2", nullptr},
+            };
+            for (const auto &c : cases) {
+                m_messages.clear();
+                QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+                auto *value = qobject_cast<QLineEdit *>(openCell(m_list, 0, 2));
+                QVERIFY(value);
+                value->clear();
+                value->paste(); // as the context menu's "Paste" does
+                QVERIFY2(value->text() == QString::fromLatin1(c.pasted), c.pasted);
+                QTest::keyClick(value, Qt::Key_Return);
+                QTRY_COMPARE(list.cell(2, 1), QString::fromLatin1(c.kept));
+                if (c.warning)
+                    QTRY_COMPARE(m_messages, QStringList{QString::fromLatin1(c.warning)});
+                else
+                    QVERIFY(m_messages.isEmpty());
+            }
+            clickButton("CancelBtn");
+        });
+    }
+
+    // After the editor was left with Cancel, a quick filter that hides rows turns the
+    // filter-clear button on at once, and unticking it turns the button off.
+    void clearButtonFollowsQuickFiltersAfterCancel()
+    {
+        StringGrid &g = m_form->dataGrid();
+        fill(g);
+        auto *clearFilters = m_form->findChild<QPushButton *>(QStringLiteral("DataClearFiltersBtn"));
+        runEditor([&] {
+            StringGrid &list = m_editor->filterGrid();
+            list.setCell(0, 1, QStringLiteral("Rank"));
+            list.setCell(1, 1, QStringLiteral("Less than"));
+            list.setCell(2, 1, QStringLiteral("10"));
+            clickButton("CancelBtn");
+        });
+        QVERIFY(!clearFilters->isEnabled());
+        QAction *lessThan10 = m_form->quickFilterMenu(0)->actions().at(0);
+        lessThan10->trigger();
+        QVERIFY(g.rowCount() < 5);
+        QVERIFY(clearFilters->isEnabled());
+        lessThan10->trigger();
+        QVERIFY(!lessThan10->isChecked());
+        QCOMPARE(clearFilters->isEnabled(), g.filterActive());
+    }
+
     void filterSetFilesSaveAndOpen()
     {
         StringGrid &g = m_form->dataGrid();
@@ -374,10 +445,11 @@ private Q_SLOTS:
                                      "warning: There are no filters to save, you must enter filters before saving.")});
             QVERIFY(dialogs.isEmpty());
 
-            // Two rows saved under a name with another extension are written as rules.tgpf.
+            // Two rows saved under a name with another of the program's extensions are written
+            // as rules.tgpf.
             AddConditionRow(list, QStringLiteral("Rank"), QStringLiteral("Less than"), QStringLiteral("10"));
             AddConditionRow(list, QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("o"));
-            answer = dir.filePath(QStringLiteral("rules.old"));
+            answer = dir.filePath(QStringLiteral("rules.txt"));
             clickButton("FilterSaveBtn");
             QCOMPARE(dialogs.last(), QStringLiteral("save|") + startFolder + u'|' + filter
                                          + QStringLiteral("|untitled.tgpf"));

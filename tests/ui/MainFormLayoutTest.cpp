@@ -3,17 +3,23 @@
 
 #include "AboutFrm.h"
 #include "CatFrm.h"
+#include "ChangesFrm.h"
 #include "GridHeader.h"
+#include "FilterEngine.h"
 #include "GridView.h"
 #include "MainFrm.h"
 #include "VersionFrm.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -224,29 +230,62 @@ private Q_SLOTS:
         }
     }
 
-    // At the columns' first widths every header text fits whole, and the text, the sort arrow and
-    // the drop-down button never share a pixel.
+    // At the columns' first widths every header text fits whole; the text, the sort arrow and
+    // the drop-down button never share a pixel, and only the columns with a quick filter menu
+    // have a button.
     void headerTextsFitBesideArrowAndButton()
     {
         GridHeader *header = m_form->gridView()->gridHeader();
         for (int c = 1; c < header->count(); ++c) {
             const QString text = header->model()->headerData(c, Qt::Horizontal).toString();
+            const bool dropDown = quickFilterMenuForColumn(c) >= 0;
+            QCOMPARE(header->hasDropDown(c), dropDown);
+            QCOMPARE(header->dropDownRect(c).isEmpty(), !dropDown);
             const QRect section(header->sectionViewportPosition(c), 0, header->sectionSize(c),
                                 header->height());
-            const QRect label = header->labelRect(section);
-            const QRect arrow = header->sortArrowRect(section);
+            const QRect label = header->labelRect(section, dropDown, false);
             QVERIFY2(header->fontMetrics().horizontalAdvance(text) <= label.width(),
                      qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(label.width())));
-            for (bool sorted : {false, true}) {
-                const QRect button = header->dropDownArrowRect(section, sorted);
-                QVERIFY2(!label.intersects(button) && section.contains(button), qPrintable(text));
-                if (sorted)
-                    QVERIFY2(!arrow.intersects(button), qPrintable(text));
-            }
-            QVERIFY2(!label.intersects(arrow) && section.contains(arrow) && section.contains(label),
+            const QRect sortedLabel = header->labelRect(section, dropDown, true);
+            const QRect arrow = header->sortArrowRect(section, dropDown);
+            QVERIFY2(!sortedLabel.intersects(arrow) && section.contains(arrow)
+                         && section.contains(sortedLabel),
                      qPrintable(text));
+            if (dropDown) {
+                const QRect button = header->dropDownArrowRect(section);
+                QVERIFY2(!label.intersects(button) && section.contains(button), qPrintable(text));
+                QVERIFY2(!arrow.intersects(button), qPrintable(text));
+                // The pixels next to the border grab the border, not the button.
+                const QRect click = header->dropDownRect(c);
+                QVERIFY2(click.right() < section.right() - header->gripMargin() + 1,
+                         qPrintable(text));
+            }
         }
         QCOMPARE(header->sectionSize(5), 58); // the narrowest of the first widths
+        QVERIFY(header->gripMargin() >= 3);
+    }
+
+    // A border is dragged from a few pixels on either side of it, also beside a drop-down button.
+    void headerBordersAreGrabbedOverAFewPixels()
+    {
+        GridHeader *header = m_form->gridView()->gridHeader();
+        const int col = product::Rank; // has a drop-down button
+        const int border = header->sectionViewportPosition(col) + header->sectionSize(col);
+        const int before = header->sectionSize(col);
+        const int y = header->height() / 2;
+        for (int offset : {-2, 1}) {
+            const int width = header->sectionSize(col);
+            const QPoint from(border - 1 + offset, y);
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(10, 0)),
+                             header->viewport()->mapToGlobal(QPointF(from + QPoint(10, 0))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(header->viewport(), &move);
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, from + QPoint(10, 0));
+            QVERIFY2(header->sectionSize(col) == width + 10,
+                     qPrintable(QStringLiteral("offset %1: %2 px").arg(offset).arg(header->sectionSize(col))));
+            header->resizeSection(col, before);
+        }
     }
 
     void mnemonicsAreUniqueInEachWindow()
@@ -263,6 +302,67 @@ private Q_SLOTS:
                                     + QStringLiteral(" on ") + it.value().join(QStringLiteral(", "))));
         }
         QVERIFY(mnemonics(m_form.get()).size() >= 10);
+    }
+
+    // Every underlined letter of the window runs its own command on each page of Step 2, idle
+    // and during a run, and no two controls that can be reached share one.
+    void mnemonicsRunTheirCommands()
+    {
+        QStringList warnings;
+        m_form->host().setModalAnswerer([&warnings](const QString &, const QString &text) {
+            warnings << text;
+            return false;
+        });
+        // A menu that a key opens is noted and closed again.
+        QStringList popups;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&popups] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                popups << popup->objectName();
+                popup->close();
+            }
+        });
+        closer.start();
+        // Closing the window and opening another one would take the keys' window away; that
+        // the keys press those buttons is what counts here.
+        for (const char *name : {"CloseBtn", "ChangesBtn"})
+            QObject::disconnect(m_form->findChild<QToolButton *>(QString::fromLatin1(name)),
+                                &QToolButton::clicked, m_form.get(), nullptr);
+        auto *step2 = m_form->findChild<QTabWidget *>(QStringLiteral("Step2PageControl"));
+        for (bool running : {false, true}) {
+            m_form->host().setRunning(running);
+            for (int page = 0; page < step2->count(); ++page) {
+                step2->setEnabled(true); // a run disables it; its page is still the one shown
+                step2->setCurrentIndex(page);
+                step2->setEnabled(!running);
+                const QString where = QStringLiteral("page %1%2").arg(page).arg(running ? QStringLiteral(", running") : QString());
+                const QHash<QChar, QList<QWidget *>> keys = reachableMnemonics();
+                QVERIFY2(keys.size() >= (running ? 5 : 8), qPrintable(where));
+                for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+                    QVERIFY2(it.value().size() == 1, qPrintable(where + QStringLiteral(": Alt+") + it.key()));
+                    QWidget *owner = it.value().first();
+                    const QString who = where + QStringLiteral(": Alt+") + it.key() + u' ' + owner->objectName();
+                    // A button's animated click of the key before ends first, as it would
+                    // between two keys a user presses.
+                    QTest::qWait(150);
+                    activateMain();
+                    QSignalSpy pressed(qobject_cast<QAbstractButton *>(owner), &QAbstractButton::pressed);
+                    popups.clear();
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(),
+                                    it.key().toLatin1(), Qt::AltModifier);
+                    if (auto *label = qobject_cast<QLabel *>(owner)) {
+                        QTRY_VERIFY2(QApplication::focusWidget() == label->buddy(), qPrintable(who));
+                    } else {
+                        QTRY_VERIFY2(pressed.count() == 1, qPrintable(who));
+                        auto *tool = qobject_cast<QToolButton *>(owner);
+                        if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup)
+                            QTRY_VERIFY2(popups.contains(tool->menu()->objectName()), qPrintable(who));
+                    }
+                }
+            }
+        }
+        m_form->host().setRunning(false);
     }
 
     void shrunkBelowTheMinimumRegionsAreClipped()
@@ -301,6 +401,38 @@ private Q_SLOTS:
     }
 
 private:
+    void activateMain()
+    {
+        // Set directly: a window the last command opened may still be taking its activation.
+        QApplication::setActiveWindow(m_form.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.get()));
+    }
+
+    // The Alt+letters of the main window's controls that can be used now: shown and enabled.
+    QHash<QChar, QList<QWidget *>> reachableMnemonics() const
+    {
+        QHash<QChar, QList<QWidget *>> out;
+        auto note = [&out](const QString &text, QWidget *owner) {
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] != u'&')
+                    continue;
+                if (text[i + 1] != u'&')
+                    out[text[i + 1].toLower()] << owner;
+                ++i;
+            }
+        };
+        auto usable = [this](QWidget *w) {
+            return w->window() == m_form.get() && w->isVisibleTo(m_form.get()) && w->isEnabled();
+        };
+        for (QAbstractButton *b : m_form->findChildren<QAbstractButton *>())
+            if (usable(b))
+                note(b->text(), b);
+        for (QLabel *l : m_form->findChildren<QLabel *>())
+            if (l->buddy() && usable(l) && usable(l->buddy()))
+                note(l->text(), l);
+        return out;
+    }
+
     std::unique_ptr<TMainForm> m_form;
 };
 

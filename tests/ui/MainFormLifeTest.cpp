@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace tallyglass;
@@ -101,6 +103,44 @@ private Q_SLOTS:
         WorkingDir = QStringLiteral("/new/");
         QVERIFY(form->close());
         QCOMPARE(readFile(m_ini), QByteArray("[Window]\nLeft=3\n[SETTINGS]\nWorkingDir=/new/\nKeep=yes\n"));
+    }
+
+    // The selection band's choices come back at the next start; a saved caption that is no
+    // longer offered is skipped, and the choices before it stay.
+    void choicesAreKeptForTheNextStart()
+    {
+        {
+            auto form = makeForm();
+            form->findChild<QComboBox *>(QStringLiteral("AmazonSiteCB"))->setCurrentIndex(1);
+            auto *list = form->findChild<QComboBox *>(QStringLiteral("AmazonSourceCB"));
+            list->setCurrentIndex(list->findText(QStringLiteral("Best Sellers")));
+            auto *category = form->findChild<QComboBox *>(QStringLiteral("CategoriesCB"));
+            category->setCurrentIndex(category->findText(QStringLiteral("Baby")));
+            auto *sub = form->findChild<QComboBox *>(QStringLiteral("SubCategoriesCB"));
+            sub->setCurrentIndex(sub->findText(QStringLiteral("Christening")));
+            form->findChild<QTabWidget *>(QStringLiteral("Step2PageControl"))->setCurrentIndex(1);
+            QVERIFY(form->close());
+        }
+        auto shown = [](TMainForm &form) {
+            QStringList out;
+            for (const char *name : {"AmazonSiteCB", "AmazonSourceCB", "CategoriesCB", "SubCategoriesCB"})
+                out << form.findChild<QComboBox *>(QString::fromLatin1(name))->currentText();
+            out << QString::number(form.findChild<QTabWidget *>(QStringLiteral("Step2PageControl"))->currentIndex());
+            return out;
+        };
+        {
+            auto form = makeForm();
+            QCOMPARE(shown(*form), (QStringList{QStringLiteral("amazon.co.uk"), QStringLiteral("Best Sellers"),
+                                                QStringLiteral("Baby"), QStringLiteral("Christening"),
+                                                QStringLiteral("1")}));
+        }
+        QByteArray ini = readFile(m_ini);
+        ini.replace("LastCategory=Baby", "LastCategory=No Such Category");
+        ini.replace("LastStep2Page=1", "LastStep2Page=7");
+        writeFile(m_ini, ini);
+        auto form = makeForm();
+        QCOMPARE(shown(*form), (QStringList{QStringLiteral("amazon.co.uk"), QStringLiteral("Best Sellers"),
+                                            QString(), QString(), QStringLiteral("0")}));
     }
 
     void closeWithDataAsks_data()

@@ -116,6 +116,25 @@ private Q_SLOTS:
                  qPrintable(target));
     }
 
+    // The check runs at the first showing and again each time a quick filter menu closes.
+    void versionCheckRunsOnEveryActivation()
+    {
+        LoopbackServer server([](const HttpRequest &) { return textReply("2.0.1.0"); });
+        makeForm(loopbackHost(server.port()));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTRY_COMPARE(server.requests().size(), size_t(1));
+        for (int round = 2; round <= 3; ++round) {
+            QMenu *menu = m_form->quickFilterMenu(0);
+            menu->popup(m_form->mapToGlobal(QPoint(100, 200)));
+            QTRY_VERIFY(menu->isVisible());
+            menu->close();
+            QTRY_COMPARE(server.requests().size(), size_t(round));
+        }
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_shown.isEmpty());
+    }
+
     // Without a connection the fetcher tells the user and raises the stop flag; the next check
     // while the flag is up says the process was aborted instead.
     void versionCheckWithoutConnection()

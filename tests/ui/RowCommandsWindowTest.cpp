@@ -8,6 +8,7 @@
 #include "UiColours.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -245,6 +246,58 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         QTest::mouseClick(find, Qt::LeftButton);
         QVERIFY(bar->isHidden());
+
+        // Esc closes the bar from its search box and from its buttons, and the focus goes back
+        // to the grid.
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        for (QWidget *w : {static_cast<QWidget *>(bar->searchBox()), static_cast<QWidget *>(next)}) {
+            QTest::mouseClick(find, Qt::LeftButton);
+            QVERIFY(bar->isVisible());
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY2(bar->isHidden(), qPrintable(w->objectName()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_view));
+        }
+    }
+
+    // Without a web browser a link is not lost: the message names it and it is on the clipboard.
+    void linkWithoutBrowserGoesToTheClipboard()
+    {
+        QStringList tried;
+        m_form->host().setUrlOpener([&tried](const QUrl &url) {
+            tried << url.toString(QUrl::FullyEncoded);
+            return false;
+        });
+        click(1, product::Title, Qt::NoModifier);
+        trigger("SearchGoogleforselectedproduct1");
+        const QString search = QStringLiteral("http://www.google.com/#q=Title%202");
+        QCOMPARE(tried, QStringList{search});
+        QCOMPARE(QGuiApplication::clipboard()->text(), search);
+        QCOMPARE(m_asked, QStringList{QStringLiteral("warning: ") + WindowHost::noBrowserMessage(search)});
+        QVERIFY(m_asked.first().contains(search));
+
+        // A link in a cell as well.
+        m_asked.clear();
+        Q_EMIT m_view->linkClicked(QStringLiteral("http://www.amazon.com/dp/B001/?"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.amazon.com/dp/B001/?"));
+        QCOMPARE(m_asked.size(), 1);
+    }
+
+    // Tab leaves the grid for the next control instead of moving between its cells.
+    void tabLeavesTheGrid()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        click(1, product::Rank, Qt::NoModifier);
+        m_view->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_view));
+        QTest::keyClick(m_view, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != m_view);
+        QCOMPARE(m_view->currentIndex().column(), int(product::Rank));
+        m_view->setFocus();
+        QTest::keyClick(m_view, Qt::Key_Right);
+        QCOMPARE(m_view->currentIndex().column(), int(product::Rank) + 1);
     }
 
 private:

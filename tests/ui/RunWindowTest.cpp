@@ -297,10 +297,8 @@ private Q_SLOTS:
             m_inRun = false;
             useProxy(m_server->port());
         }
-        // The fetcher's message at once, the page in the run's summary at the end.
-        QCOMPARE(m_asked, (QStringList{QStringLiteral("warning: ") + connectionErrorMessage(),
-                                       QStringLiteral("warning: 1 page could not be read: Books page 1 "
-                                                      "(no connection). The other rows are in the table.")}));
+        // The fetcher's message, and no second one at the end: the run had nothing else to tell.
+        QCOMPARE(m_asked, (QStringList{QStringLiteral("warning: ") + connectionErrorMessage()}));
         verifyIdleAfterRun(QStringLiteral("Done, with errors"));
         QCOMPARE(m_form->dataGrid().rowCount(), 2);
         QVERIFY(m_form->dataGrid().cell(product::LinkMark, 1).isEmpty());

@@ -62,10 +62,10 @@ public:
         QObject::connect(m_page, &QWebEnginePage::loadStarted, m_view,
                          [f = events.navigationStarting] { if (f) f(); });
         QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view,
-                         [this, f = events.loadFinished](bool) {
+                         [this, f = events.loadFinished](bool ok) {
                              ++m_finishedLoads;
                              if (f)
-                                 f();
+                                 f(ok);
                          });
         QObject::connect(m_page, &QWebEnginePage::linkHovered, m_view,
                          [f = events.linkHovered](const QString &url) { if (f) f(url); });
