@@ -150,10 +150,12 @@ bool HtmlTokenizer::next()
             if (isAsciiLetter(d))
                 return readTag(lt + 2, true);
             if (d == u'>') {
-                // "</>" is dropped altogether.
-                m_pos = i = lt + 3;
-                m_begin = m_pos;
-                continue;
+                // "</>" means nothing; it comes as an empty comment so that the tokens still
+                // cover the input.
+                m_kind = Kind::Comment;
+                m_text = QStringView(u"");
+                m_pos = lt + 3;
+                return true;
             }
             readBogusComment(lt, lt + 2);
             return true;

@@ -550,7 +550,7 @@ TEST(CliRun, TodaysContinuationOutcomes)
         {"an answer without cards", 6, 2, [](const HttpRequest &) { return htmlReply("<div></div>"); },
          {4}, 3, 2, "Done, with errors", "Books page 1: 4 products without details (answer without their cards)"},
         {"a robot check", 22, 2, [&](const HttpRequest &) { HttpReply r = htmlReply(notice); r.status = 503; return r; },
-         {8}, 4, 2, "Done, with errors", "The storefront answered page 1 of Books with a robot check."},
+         {8}, 4, 2, "Stopped by a robot check", "The storefront answered page 1 of Books with a robot check."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

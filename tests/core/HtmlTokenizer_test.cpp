@@ -73,7 +73,7 @@ TEST(HtmlTokenizer, ReadsMarkupAsABrowserSplitsIt)
         {"comment closed by --!>", u"<!--x--!>y", u"C(x) T(y)"},
         {"doctype and processing instruction", u"<!DOCTYPE html><?xml v?>", u"C(DOCTYPE html) C(?xml v?)"},
         {"stray less-than", u"a < b <3 c", u"T(a < b <3 c)"},
-        {"empty end tag dropped", u"a</>b", u"T(a) T(b)"},
+        {"empty end tag means nothing", u"a</>b", u"T(a) C() T(b)"},
         {"bogus end tag", u"</ x>y", u"C( x) T(y)"},
         {"script is raw text", u"<script>if (a<b) x='<div id=\"y\">';</script><p>",
          u"S(script) R(if (a<b) x='<div id=\"y\">';) E(script) S(p)"},
@@ -111,7 +111,7 @@ TEST(HtmlTokenizer, AttributeLookupIgnoresCaseAndTellsAbsentFromEmpty)
 
 TEST(HtmlTokenizer, PositionsCoverTheInputWithoutGaps)
 {
-    const QString html = u"<div a=1>x<!--c-->y<script>z</script></div>tail"_s;
+    const QString html = u"<div a=1>x<!--c-->y<script>z</script></div></>tail"_s;
     HtmlTokenizer t(html);
     qsizetype expected = 0;
     while (t.next()) {
