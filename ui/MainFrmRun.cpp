@@ -10,6 +10,7 @@
 #include "PageBrowser.h"
 #include "ProgramValues.h"
 #include "RunRecording.h"
+#include "Storefronts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,8 +150,11 @@ QString TMainForm::rememberChoices()
 void TMainForm::restoreChoices()
 {
     // Each choice fills the next list through the selection chain; the chain stops where a
-    // saved text is no longer offered.
+    // saved text is no longer offered. On a storefront without built-in tables choosing the
+    // list reads its page from the storefront, which a start must not do unasked (offline, it
+    // would greet the user with a warning): there only the storefront is chosen again.
     if (chooseShown(AmazonSiteCB, m_settings.lastSite)
+        && hasBuiltInCatalogue(AmazonSiteCB->currentIndex())
         && chooseShown(AmazonSourceCB, m_settings.lastList)
         && chooseShown(CategoriesCB, m_settings.lastCategory))
         chooseShown(SubCategoriesCB, m_settings.lastSubCategory);

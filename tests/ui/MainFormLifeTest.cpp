@@ -138,9 +138,18 @@ private Q_SLOTS:
         ini.replace("LastCategory=Baby", "LastCategory=No Such Category");
         ini.replace("LastStep2Page=1", "LastStep2Page=7");
         writeFile(m_ini, ini);
+        {
+            auto form = makeForm();
+            QCOMPARE(shown(*form), (QStringList{QStringLiteral("amazon.co.uk"), QStringLiteral("Best Sellers"),
+                                                QString(), QString(), QStringLiteral("0")}));
+        }
+        // A storefront whose categories come from its pages: the start reads nothing from the
+        // network, so only the storefront comes back.
+        writeFile(m_ini, "[SETTINGS]\nLastSite=amazon.de\nLastList=Best Sellers\n"
+                         "LastCategory=Elektronik & Foto\n");
         auto form = makeForm();
-        QCOMPARE(shown(*form), (QStringList{QStringLiteral("amazon.co.uk"), QStringLiteral("Best Sellers"),
-                                            QString(), QString(), QStringLiteral("0")}));
+        QCOMPARE(shown(*form), (QStringList{QStringLiteral("amazon.de"), QString(), QString(), QString(),
+                                            QStringLiteral("0")}));
     }
 
     void closeWithDataAsks_data()
