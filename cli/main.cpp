@@ -29,6 +29,8 @@
 
 #include <QCoreApplication>
 #ifdef TALLYGLASS_CLI_BROWSER
+#include "WebEngineSanitizerOptions.h"
+
 #include <QApplication>
 #include <cstring>
 #endif
@@ -298,21 +300,6 @@ void quietStartup(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 
 } // namespace
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) && defined(TALLYGLASS_CLI_BROWSER)
-// A run may read a page in the browser engine, which loads Qt WebEngine into this process. The
-// engine's own code (Chromium, not built with the sanitizers) frees one of its objects with a
-// mismatched size when a page is destroyed and leaves objects of its own and of the font library
-// behind at exit. Those findings are not this program's; every other check stays on.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
-}
 #endif
 
 int main(int argc, char **argv)

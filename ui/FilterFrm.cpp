@@ -29,8 +29,6 @@ namespace tallyglass {
 
 namespace {
 
-const QString invalidCharacters = QStringLiteral("*?^<>=;&");
-
 bool typesNumber(QChar c)
 {
     return (c >= u'0' && c <= u'9') || c == u'.';
@@ -524,7 +522,7 @@ void TFilterForm::FilterGridKeyUp()
         keyWarning(QStringLiteral("You must select a compare type before adding a value"));
         return;
     }
-    if (invalidCharacters.contains(PressedKey)) {
+    if (filterValueRefusedCharacters().contains(PressedKey)) {
         keyWarning(QStringLiteral("Invalid Character"));
         emptyValueCell(row);
         return;

@@ -11,6 +11,7 @@
 #include "ProgramValues.h"
 #include "StringGrid.h"
 #include "TodaysStorefront.h"
+#include "WebEngineSanitizerOptions.h"
 
 #include <QApplication>
 #include <QTest>
@@ -104,18 +105,6 @@ private:
     std::mutex m_mutex;
     int m_pageAnswers = 0;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-// The engine's own allocations are not this program's to answer for.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
-}
-#endif
 
 int main(int argc, char *argv[])
 {

@@ -6,6 +6,7 @@
 #include "CatFrm.h"
 #include "MainFrm.h"
 #include "ProgramValues.h"
+#include "WebEngineSanitizerOptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -408,21 +409,6 @@ private:
     QStringList m_checked; // the address of every page check, in order
     int m_lastResult = -1;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-// The web engine's own code (Chromium inside Qt WebEngine, not built with the sanitizers) deletes
-// one of its objects through a base without a virtual destructor as it shuts down, and leaves
-// objects of its own, and of the font library it drives, behind at exit. Those findings are not
-// this program's; every other check stays on, leaks from any other code included.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n";
-}
-#endif
 
 int main(int argc, char *argv[])
 {
