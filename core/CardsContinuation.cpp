@@ -138,7 +138,8 @@ QString withoutDetailsText(int count, const QString &reason)
         .arg(reason);
 }
 
-CardsCompleter::CardsCompleter(Settings settings) : m_settings(std::move(settings))
+CardsCompleter::CardsCompleter(Settings settings)
+    : m_settings(std::move(settings)), m_numbers(priceFormatOf(QUrl(m_settings.pageUrl).host()))
 {
     m_settings.fetch.maxBodyBytes = std::min(m_settings.fetch.maxBodyBytes, maxAnswerBytes);
 }
@@ -246,7 +247,7 @@ bool CardsCompleter::askBatch(const ContinuationSource &source,
     }
 
     const QString lower = asciiLower(answer.text);
-    const QHash<QString, ProductFields> cards = readAnswerCards(ListText{answer.text, lower}, ids, storefrontNumbers());
+    const QHash<QString, ProductFields> cards = readAnswerCards(ListText{answer.text, lower}, ids, m_numbers);
     if (cards.isEmpty() && (isRobotCheck(lower) || isBlockNotice(lower))) {
         m_robotCheck = true;
         abort = 1;
@@ -280,7 +281,7 @@ void CardsCompleter::readInBrowser(const std::vector<const ListedProduct *> &pen
         return;
     }
     const QString lower = asciiLower(shown.html);
-    const QHash<QString, ProductFields> cards = readAnswerCards(ListText{shown.html, lower}, ids, storefrontNumbers());
+    const QHash<QString, ProductFields> cards = readAnswerCards(ListText{shown.html, lower}, ids, m_numbers);
     if (cards.isEmpty() && (isRobotCheck(lower) || isBlockNotice(lower))) {
         m_robotCheck = true;
         abort = 1;

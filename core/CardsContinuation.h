@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -91,13 +90,12 @@ public:
     bool browserUsed() const { return m_browserUsed; }
 
 private:
-    // How the page's storefront writes its prices, for the cards that come later.
-    PriceFormat storefrontNumbers() const { return priceFormatOf(QUrl(m_settings.pageUrl).host()); }
     bool askBatch(const ContinuationSource &source, const std::vector<const ListedProduct *> &batch);
     void readInBrowser(const std::vector<const ListedProduct *> &pending);
     void failed(const QString &reason);
 
     Settings m_settings;
+    PriceFormat m_numbers; // how the page's storefront writes its prices, for the later cards
     QHash<QString, ProductFields> m_found;
     QSet<QString> m_askedHere; // when the run keeps no set of its own
     bool m_continuationWorks = true;
