@@ -2,12 +2,15 @@
 
 #include "CardsContinuation.h"
 #include "CategoryItem.h"
+#include "PageLanes.h"
 #include "ProgramValues.h"
 #include "header.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QUrl>
+
+#include <optional>
 
 namespace tallyglass {
 
@@ -130,6 +133,118 @@ QString categoryKey(const QString &link)
     return url.host().toLower() + path;
 }
 
+// The request for page `page` of a category; the run adds its own sets of what the category had.
+PageRequest pageRequest(const Target &target, const RunChoices &choices, int page)
+{
+    PageRequest request;
+    request.url = composePageUrl(target.link, choices.siteIndex, page);
+    request.category = target.caption;
+    request.page = page;
+    request.readTree = page == 1 && target.level < choices.depth;
+    return request;
+}
+
+// Today's lists have fewer pages than the five asked for; past the last one the storefront
+// answers with pages already seen.
+bool endsCategory(const PageOutcome &read, int page)
+{
+    return !read.failed && read.layout == PageLayout::Cards
+           && (read.appended.empty() || read.highestLinkedPage <= page);
+}
+
+// The page ends the whole run: a robot check, or a connection that cannot be made at all.
+bool stopsRun(const PageOutcome &read)
+{
+    return read.robotCheck || (read.failed && read.failureStopsRun);
+}
+
+// Whether the category's next page is read after this one.
+bool categoryGoesOn(const PageOutcome &read, int page)
+{
+    return !stopsRun(read) && !endsCategory(read, page);
+}
+
+// Where the run's pages come from, taken in the run's order.
+class PageSupply
+{
+public:
+    virtual ~PageSupply() = default;
+    // A category the run will read, in the order the run reads them.
+    virtual void listed(const Target &) {}
+    // The page of the category at `index` in that order; none when the run was stopped while
+    // it waited.
+    virtual std::optional<PageOutcome> read(size_t index, const PageRequest &request) = 0;
+    // Requests in flight now.
+    virtual int inFlight() const { return 0; }
+};
+
+// One page after the other, each read when the run comes to it.
+class ReaderSupply : public PageSupply
+{
+public:
+    explicit ReaderSupply(const PageReader &readPage) : m_readPage(readPage) {}
+    std::optional<PageOutcome> read(size_t, const PageRequest &request) override
+    {
+        PageOutcome page = m_readPage(request);
+        if (page.cancelled)
+            return std::nullopt;
+        return page;
+    }
+
+private:
+    const PageReader &m_readPage;
+};
+
+// Pages read side by side by the lanes, put into the grid as the run comes to them.
+class LaneSupply : public PageSupply
+{
+public:
+    LaneSupply(const RunChoices &choices, const RunPages &pages)
+        : m_choices(choices), m_pages(pages), m_lanes(setup(choices, pages))
+    {
+    }
+
+    void listed(const Target &target) override
+    {
+        m_lanes.addCategory([target, choices = m_choices](int page) {
+            return pageRequest(target, choices, page);
+        });
+    }
+
+    std::optional<PageOutcome> read(size_t index, const PageRequest &request) override
+    {
+        std::optional<PageOutcome> page = m_lanes.take(index, request.page);
+        if (!page)
+            return page;
+        if (m_pages.grid)
+            appendPageRows(*m_pages.grid, *page, m_pages.options);
+        if (m_pages.pageRead)
+            m_pages.pageRead(request, *page);
+        return page;
+    }
+
+    int inFlight() const override { return m_lanes.inFlight(); }
+
+private:
+    static PageLanes::Setup setup(const RunChoices &choices, const RunPages &pages)
+    {
+        PageLanes::Setup s;
+        s.lanes = choices.connections;
+        s.paceMs = choices.paceMs;
+        s.options = pages.options;
+        s.goesOn = categoryGoesOn;
+        s.stopsRun = stopsRun;
+        s.pagesPerCategory = pagesPerCategory;
+        return s;
+    }
+
+    const RunChoices &m_choices;
+    const RunPages &m_pages;
+    PageLanes m_lanes;
+};
+
+RunOutcome runPages(const RunChoices &choices, Host &host, PageSupply &supply);
+
 } // namespace
 
 QString manualLink(const RunChoices &choices)
@@ -245,6 +360,38 @@ QString noProductsOnPageText(int page)
 
 RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage)
 {
+    ReaderSupply supply(readPage);
+    return runPages(choices, host, supply);
+}
+
+RunOutcome runAnalysis(const RunChoices &choices, Host &host, const RunPages &pages)
+{
+    if (choices.connections > 1 && validateRun(choices).isEmpty()) {
+        LaneSupply supply(choices, pages);
+        return runPages(choices, host, supply);
+    }
+    // One page after the other, its rows going into the grid as they are read; the requests
+    // still go out on a pool for the pace, and the stop flag cancels the one in flight.
+    FetchPool pool(choices.paceMs);
+    PageReadOptions options = pages.options;
+    options.fetch.pool = &pool;
+    options.fetch.cancel = &abort;
+    const PageReader readPage = [&](const PageRequest &request) {
+        if (pages.pageStarting)
+            pages.pageStarting(request);
+        PageOutcome page = ExtractAmazonItems(*pages.grid, request, options);
+        if (!page.cancelled && pages.pageRead)
+            pages.pageRead(request, page);
+        return page;
+    };
+    ReaderSupply supply(readPage);
+    return runPages(choices, host, supply);
+}
+
+namespace {
+
+RunOutcome runPages(const RunChoices &choices, Host &host, PageSupply &supply)
+{
     RunOutcome outcome;
     if (const QString message = validateRun(choices); !message.isEmpty()) {
         host.showWarning(message);
@@ -273,8 +420,10 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
 
         // Category pages already in the list: each is read once, however many trees name it.
         QSet<QString> listed;
-        for (const Target &target : targets)
+        for (const Target &target : targets) {
             listed.insert(categoryKey(target.link));
+            supply.listed(target);
+        }
 
         // One count runs over the pages of every category: "Processing page 7 of 50". With
         // sub-categories it grows as the trees name new ones.
@@ -283,6 +432,8 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
             QString text = processingText(page, total());
             if (choices.depth > 0)
                 text += QStringLiteral(" (%1 categories found)").arg(targets.size());
+            if (const int atOnce = supply.inFlight(); atOnce > 1)
+                text += QStringLiteral(" (%1 at once)").arg(atOnce);
             return text;
         };
         if (mode == RunMode::AllCategories) {
@@ -296,8 +447,10 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         // could not be made), not by the user.
         bool stoppedByPage = false;
         QString derivedCaption; // a pasted link's caption, as the pages give it
+        // The run stopped while it waited for a page.
+        bool stoppedWaiting = false;
         // An index, not an iterator: the trees add categories at the end while the run walks.
-        for (size_t next = 0; next < targets.size(); ++next) {
+        for (size_t next = 0; next < targets.size() && !stoppedWaiting; ++next) {
             if (abort == 1)
                 break;
             const Target target = targets[next];
@@ -307,21 +460,22 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                 if (abort == 1)
                     break;
                 host.setStatusText(statusText(counter));
-                PageRequest request;
-                request.url = composePageUrl(target.link, choices.siteIndex, page);
-                request.category = target.caption;
-                request.page = page;
+                PageRequest request = pageRequest(target, choices, page);
                 request.seen = &seen;
+                request.askedCards = &askedCards;
                 auto nameNow = [&] {
                     const QString name = target.caption.isEmpty() ? derivedCaption : target.caption;
                     return name.isEmpty() ? target.link : name;
                 };
-                request.readTree = page == 1 && target.level < choices.depth;
-                request.askedCards = &askedCards;
-                const PageOutcome read = [&] {
+                const std::optional<PageOutcome> got = [&] {
                     const WaitingWatch watch(host, nameNow(), page);
-                    return readPage(request);
+                    return supply.read(next, request);
                 }();
+                if (!got) {
+                    stoppedWaiting = true;
+                    break;
+                }
+                const PageOutcome &read = *got;
 
                 if (target.caption.isEmpty() && !read.category.isEmpty())
                     derivedCaption = read.category;
@@ -334,6 +488,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                             continue;
                         listed.insert(key);
                         targets.push_back({sub.link, sub.caption, target.level + 1});
+                        supply.listed(targets.back());
                     }
                 }
 
@@ -358,10 +513,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
                     } else if (read.productsRead == 0 && abort != 1) {
                         host.setStatusText(noProductsOnPageText(counter));
                     }
-                    // Today's lists have fewer pages than the five asked for; past the last
-                    // one the storefront answers with pages already seen.
-                    endOfCategory = read.layout == PageLayout::Cards
-                                    && (read.appended.empty() || read.highestLinkedPage <= page);
+                    endOfCategory = endsCategory(read, page);
                 }
                 if (endOfCategory)
                     counter += pagesPerCategory - page;
@@ -395,5 +547,7 @@ RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &
         host.showWarning(noProductsMessage());
     return outcome;
 }
+
+} // namespace
 
 } // namespace tallyglass

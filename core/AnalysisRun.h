@@ -7,6 +7,7 @@
 // pages that failed, a robot check or a run without products, and in the outcome it returns.
 
 #include "CategoryItem.h"
+#include "Extractor.h"
 #include "Host.h"
 #include "PageOutcome.h"
 
@@ -39,9 +40,17 @@ struct RunChoices
     QString userAgent;
     // Sub-category levels to run below the chosen categories, 0 to maxSubCategoryLevels.
     int depth = 0;
+    // The most requests in flight at once, minConnections to maxConnections: 1 reads one page
+    // after the other; more read pages side by side, with the same rows in the same order.
+    int connections = 1;
+    // The least time in milliseconds between the starts of two requests to one host.
+    int paceMs = 0;
 };
 
 constexpr int maxSubCategoryLevels = 3;
+constexpr int minConnections = 1;
+constexpr int maxConnections = 8;
+constexpr int defaultConnections = 2;
 
 // Reads one list page: fetches the request's address and appends its products under its
 // category (empty: derive the caption from the page), skipping those already in `seen`.
@@ -127,5 +136,23 @@ QString composePageUrl(const QString &link, int siteIndex, int page);
 // link counts without the "ref=" part and the query), so trees that point back at their parents
 // cannot make it loop. The progress counts the pages of every category found so far.
 RunOutcome runAnalysis(const RunChoices &choices, Host &host, const PageReader &readPage);
+
+// Where a run's rows go and how its pages are read, as the window and the command line give it.
+struct RunPages
+{
+    StringGrid *grid = nullptr;
+    PageReadOptions options;
+    // Before a page is read, in a one-connection run (the command line's progress line).
+    std::function<void(const PageRequest &request)> pageStarting;
+    // After each page's rows went into the grid, in run order, on the run's thread.
+    std::function<void(const PageRequest &request, const PageOutcome &page)> pageRead;
+};
+
+// The same run over the storefront: pages read with ExtractAmazonItems, or, with
+// `choices.connections` above 1, read side by side (PageLanes) and put into the grid in the
+// order a one-connection run reads them. Every request goes out on one FetchPool with the
+// choices' pace; Abort (the stop flag) cancels the requests in flight at once. The status
+// says how many are in flight when more than one: "Processing page 7 of 165 (4 at once)".
+RunOutcome runAnalysis(const RunChoices &choices, Host &host, const RunPages &pages);
 
 } // namespace tallyglass

@@ -468,7 +468,8 @@ void appendProductRows(StringGrid &grid, const std::vector<ProductRow> &rows)
 
 namespace {
 
-PageOutcome appendPage(StringGrid &grid, const QString &code, const PageRequest &request,
+// Reads the page's rows into `grid`, or, without one, only into the outcome.
+PageOutcome appendPage(StringGrid *grid, const QString &code, const PageRequest &request,
                        const PageReadOptions &options, CardsCompleter *completer)
 {
     // The run's own record of what this category has had, not the grid: the user may clear,
@@ -496,7 +497,11 @@ PageOutcome appendPage(StringGrid &grid, const QString &code, const PageRequest 
                     return;
                 request.seen->insert(rowKey);
             }
-            const int gridRow = appendProductRow(grid, row);
+            if (!grid) {
+                outcome.appended.push_back(std::move(row));
+                return;
+            }
+            const int gridRow = appendProductRow(*grid, row);
             outcome.gridRows.push_back(gridRow);
             outcome.appended.push_back(std::move(row));
             if (options.rowAppended)
@@ -523,17 +528,26 @@ PageOutcome appendPage(StringGrid &grid, const QString &code, const PageRequest 
 PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequest &request,
                            const PageReadOptions &options)
 {
-    return appendPage(grid, code, request, options, nullptr);
+    return appendPage(&grid, code, request, options, nullptr);
 }
 
-PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
-                               const PageReadOptions &options)
+namespace {
+
+PageOutcome fetchAndRead(StringGrid *grid, const PageRequest &request, const PageReadOptions &options)
 {
     FetchSettings settings = options.fetch;
     if (settings.acceptLanguage.isEmpty())
         settings.acceptLanguage = storefrontLanguage(options.domain);
     PageFetch fetched = fetchListPage(request.url, settings);
     handleWindowEvents();
+    if (fetched.failure == PageFetch::Failure::Cancelled) {
+        PageOutcome outcome;
+        outcome.category = request.category;
+        outcome.failed = true;
+        outcome.failure = fetched.reason;
+        outcome.cancelled = true;
+        return outcome;
+    }
     if (fetched.failure == PageFetch::Failure::Blocked) {
         PageOutcome outcome;
         outcome.category = request.category;
@@ -555,6 +569,30 @@ PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
     completion.browser = options.browser;
     CardsCompleter completer(std::move(completion));
     return appendPage(grid, fetched.text, request, options, &completer);
+}
+
+} // namespace
+
+PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
+                               const PageReadOptions &options)
+{
+    return fetchAndRead(&grid, request, options);
+}
+
+PageOutcome readPageRows(const PageRequest &request, const PageReadOptions &options)
+{
+    return fetchAndRead(nullptr, request, options);
+}
+
+void appendPageRows(StringGrid &grid, PageOutcome &page, const PageReadOptions &options)
+{
+    page.gridRows.clear();
+    for (const ProductRow &row : page.appended) {
+        const int gridRow = appendProductRow(grid, row);
+        page.gridRows.push_back(gridRow);
+        if (options.rowAppended)
+            options.rowAppended(gridRow, row);
+    }
 }
 
 } // namespace tallyglass

@@ -105,4 +105,13 @@ PageOutcome appendListPage(StringGrid &grid, const QString &code, const PageRequ
 PageOutcome ExtractAmazonItems(StringGrid &grid, const PageRequest &request,
                                const PageReadOptions &options);
 
+// The same without a grid, for a run that reads several pages at once: the rows stay in the
+// outcome's `appended` (its `gridRows` empty) until appendPageRows puts them into the grid in
+// the run's order. Touches nothing but the request's sets and its own fetches, so it may run on
+// any thread that has a host of its own (or none).
+PageOutcome readPageRows(const PageRequest &request, const PageReadOptions &options);
+// Appends the rows of a page that readPageRows read, in order, filling `page.gridRows` and
+// telling `options.rowAppended` of each.
+void appendPageRows(StringGrid &grid, PageOutcome &page, const PageReadOptions &options);
+
 } // namespace tallyglass

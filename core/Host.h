@@ -51,7 +51,7 @@ public:
 };
 
 // The host that the free functions of `header` (ShowWarningMessage, ShowWebpage, the fetchers'
-// event handling) talk to. Not owned. Without one they do nothing.
+// event handling) talk to, one per thread. Not owned. Without one they do nothing.
 void setCurrentHost(Host *host);
 Host *currentHost();
 

@@ -67,6 +67,9 @@ struct PageOutcome
     QString failure;
     // The failure also raised the stop flag (the fallback could not connect at all).
     bool failureStopsRun = false;
+    // The run stopped while the page was awaited (FetchSettings::cancel): not the page's fault,
+    // and nothing of it was read.
+    bool cancelled = false;
     // With PageRequest::readTree: the page's category tree (see CategoryTree.h).
     CategoryTree tree;
 };

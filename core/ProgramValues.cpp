@@ -4,7 +4,7 @@
 
 namespace tallyglass {
 
-std::int32_t abort = 0;
+thread_local std::atomic<std::int32_t> abort{0};
 QString nothingText = QStringLiteral("NA");
 QString AmazonItemURL = QStringLiteral("/dp/");
 QString AmazonReviewsURL = QStringLiteral("/product-reviews/");
@@ -64,7 +64,9 @@ QString makeTuid(double fractionOfDay, QChar decimalSeparator)
 }
 
 namespace {
-Host *g_host = nullptr;
+// Each thread talks to its own host: the window's thread to the window, a page read on another
+// thread to one that keeps its messages for the run.
+thread_local Host *g_host = nullptr;
 }
 
 void setCurrentHost(Host *host)

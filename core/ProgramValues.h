@@ -5,13 +5,17 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace tallyglass {
 
-// The shared stop flag: 0 go on, 1 stop. Set to 1 by Abort and by a failed fallback download.
-// (Inside the namespace so that it never meets the C library's abort().)
-extern std::int32_t abort;
+// The stop flag: 0 go on, 1 stop. Set to 1 by Abort and by a failed fallback download.
+// (Inside the namespace so that it never meets the C library's abort().) Each thread has its
+// own: the window's thread holds the one that Abort raises; a run that reads pages on several
+// threads gives each its own, so that a page that stops its own reading stops no other page,
+// and raises them all itself when the run is cancelled (hence atomic).
+extern thread_local std::atomic<std::int32_t> abort;
 
 extern QString nothingText;      // "NA", the missing-value text
 extern QString AmazonItemURL;    // "/dp/"

@@ -13,8 +13,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -73,9 +79,39 @@ FetchError errorFor(CURLcode code)
     }
 }
 
-// One GET on libcurl's multi interface, driven from the calling thread. The body collects in a
-// buffer that the owner drains; run() returns as soon as the owner's condition holds, so the
-// fallback can read piece by piece while the first attempt simply runs to the end.
+} // namespace
+
+namespace fetch_detail {
+class Transfer;
+}
+
+struct FetchPool::Shared
+{
+    // Guards the lists below and every pooled transfer: libcurl calls a transfer's callbacks
+    // from the driving thread while its owner waits on another. Recursive: an owner's condition
+    // asks about its transfer from inside the owner's wait loop.
+    std::recursive_mutex mutex;
+    // Told after every round of the driver.
+    std::condition_variable_any changed;
+    CURLM *multi = nullptr;
+    int paceMs = 0;
+    std::map<QString, Clock::time_point> lastStart;    // by host
+    std::deque<fetch_detail::Transfer *> waiting;      // to start, in the order asked
+    std::vector<fetch_detail::Transfer *> leaving;     // to take off the handle before they end
+    std::vector<fetch_detail::Transfer *> active;      // on the handle
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> quit{false};
+    std::atomic<int> inFlight{0};
+    std::atomic<int> mostInFlight{0};
+    std::thread driver; // the one thread that calls the multi handle
+};
+
+namespace fetch_detail {
+
+// One request on libcurl's multi interface, driven from the calling thread: on a multi handle of
+// its own, or on the pool's, which every thread with a request on it drives in turn. The body
+// collects in a buffer that the owner drains; run() returns as soon as the owner's condition
+// holds, so the fallback can read piece by piece while the first attempt simply runs to the end.
 class Transfer
 {
 public:
@@ -89,15 +125,16 @@ public:
     };
 
     Transfer(const QString &url, const Config &config, const FetchSettings &settings)
-        : m_settings(settings)
+        : m_settings(settings), m_pool(settings.pool ? &settings.pool->shared() : nullptr)
     {
         if (!curlReady())
             return;
         m_easy = curl_easy_init();
-        m_multi = curl_multi_init();
+        m_multi = m_pool ? m_pool->multi : curl_multi_init();
         if (!m_easy || !m_multi)
             return;
         m_url = encodedUrl(url);
+        m_host = QUrl::fromEncoded(m_url).host().toLower();
         m_agent = config.userAgent;
         if (config.postBody)
             m_postBody = *config.postBody;
@@ -110,6 +147,7 @@ public:
             ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK;
         };
         set(CURLOPT_URL, m_url.constData());
+        set(CURLOPT_PRIVATE, static_cast<void *>(this));
         set(CURLOPT_ERRORBUFFER, m_errorText);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -143,19 +181,28 @@ public:
         set(CURLOPT_SOCKOPTDATA, this);
         set(CURLOPT_PREREQFUNCTION, &Transfer::onRequestReady);
         set(CURLOPT_PREREQDATA, this);
-        if (!ok || curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+        if (!ok)
             return;
-        m_added = true;
-        m_lastActivity = Clock::now();
+        m_valid = true;
+        // On a pool the driver starts the request in its turn (the pace), once run() asks.
+        if (!m_pool) {
+            if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK)
+                return;
+            m_added = true;
+            m_lastActivity = Clock::now();
+        }
     }
 
     ~Transfer()
     {
-        if (m_added)
+        if (m_pool) {
+            leavePool();
+        } else if (m_added) {
             curl_multi_remove_handle(m_multi, m_easy);
+        }
         if (m_easy)
             curl_easy_cleanup(m_easy);
-        if (m_multi)
+        if (m_multi && !m_pool)
             curl_multi_cleanup(m_multi);
         curl_slist_free_all(m_headers);
     }
@@ -163,43 +210,27 @@ public:
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
 
-    bool valid() const { return m_added; }
+    bool valid() const { return m_valid && (m_added || m_pool); }
     // The final response has begun (its headers are in); redirects that get followed don't count.
-    bool opened() const { return m_opened || (m_done && m_code == CURLE_OK); }
-    qsizetype available() const { return m_buffer.size() - m_readPos; }
+    bool opened() const
+    {
+        const auto lock = guard();
+        return m_opened || (m_done && m_code == CURLE_OK);
+    }
+    qsizetype available() const
+    {
+        const auto lock = guard();
+        return m_buffer.size() - m_readPos;
+    }
 
     // Drives the transfer until `enough` holds, the transfer ends, or (with `stopOnAbort`) the
     // stop flag is raised. Window events are handled between short waits.
     void run(const std::function<bool()> &enough, bool stopOnAbort)
     {
-        while (!m_done) {
-            if (enough() || (stopOnAbort && abort > 0))
-                return;
-            int running = 0;
-            const CURLMcode mc = curl_multi_perform(m_multi, &running);
-            if (mc != CURLM_OK) {
-                finish(CURLE_FAILED_INIT, QString::fromUtf8(curl_multi_strerror(mc)));
-                break;
-            }
-            int queued = 0;
-            while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
-                if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_easy)
-                    finish(msg->data.result, QString());
-            }
-            if (m_done || enough())
-                break;
-            // The read time-out counts from the last byte (or from sending the request); the
-            // connect phase has its own time-out inside libcurl.
-            const auto idle = Clock::now() - m_lastActivity;
-            if (m_requestSent && idle >= std::chrono::milliseconds(m_settings.readTimeoutMs)) {
-                m_readTimedOut = true;
-                finish(CURLE_OPERATION_TIMEDOUT,
-                       QStringLiteral("No data received for %1 ms").arg(m_settings.readTimeoutMs));
-                break;
-            }
-            curl_multi_poll(m_multi, nullptr, 0, pollIntervalMs, nullptr);
-            handleWindowEvents();
-        }
+        if (m_pool)
+            runPooled(enough, stopOnAbort);
+        else
+            runAlone(enough, stopOnAbort);
     }
 
     void runToEnd()
@@ -210,7 +241,8 @@ public:
     // Takes up to `max` body bytes from the front of what has arrived.
     QByteArray take(qsizetype max)
     {
-        const qsizetype n = qMin(max, available());
+        const auto lock = guard();
+        const qsizetype n = qMin(max, m_buffer.size() - m_readPos);
         QByteArray out = m_buffer.mid(m_readPos, n);
         m_readPos += n;
         if (m_readPos > 65536 && m_readPos * 2 > m_buffer.size()) {
@@ -224,8 +256,11 @@ public:
 
     FetchError error() const
     {
+        const auto lock = guard();
         if (!m_done)
             return FetchError::None;
+        if (m_cancelled)
+            return FetchError::Cancelled;
         if (m_tooLarge)
             return FetchError::TooLarge;
         if (m_readTimedOut)
@@ -236,10 +271,15 @@ public:
         return errorFor(m_code);
     }
 
-    QString detail() const { return m_detail; }
+    QString detail() const
+    {
+        const auto lock = guard();
+        return m_detail;
+    }
 
     long status() const
     {
+        const auto lock = guard();
         long code = 0;
         curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
         return code;
@@ -248,24 +288,233 @@ public:
     // The address of the last request made, after any redirects.
     QString effectiveUrl() const
     {
+        const auto lock = guard();
         const char *url = nullptr;
         curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
         return url ? QString::fromUtf8(url) : QString();
     }
 
     // The final response's Retry-After, as written; empty without one.
-    QByteArray retryAfter() const { return m_retryAfter; }
+    QByteArray retryAfter() const
+    {
+        const auto lock = guard();
+        return m_retryAfter;
+    }
 
     QByteArray contentType() const
     {
+        const auto lock = guard();
         const char *type = nullptr;
         curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &type);
         return type ? QByteArray(type) : QByteArray();
     }
 
+    // The pool's driving thread: starts the waiting transfers as the pace allows, takes off those
+    // that leave, drives the handle and ends the transfers that finished or fell silent, then
+    // waits for activity outside the lock. The only thread that calls the multi handle.
+    static void drivePool(FetchPool::Shared &pool)
+    {
+        for (;;) {
+            auto wait = std::chrono::milliseconds(pollIntervalMs);
+            {
+                const std::lock_guard lock(pool.mutex);
+                if (pool.quit)
+                    return;
+                for (Transfer *t : pool.leaving)
+                    t->takeOff();
+                pool.leaving.clear();
+                const auto now = Clock::now();
+                for (auto it = pool.waiting.begin(); it != pool.waiting.end();) {
+                    Transfer *t = *it;
+                    const auto due = pool.paceMs > 0 && pool.lastStart.contains(t->m_host)
+                                         ? pool.lastStart[t->m_host] + std::chrono::milliseconds(pool.paceMs)
+                                         : now;
+                    if (due > now) {
+                        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+                        ++it;
+                        continue;
+                    }
+                    it = pool.waiting.erase(it);
+                    t->m_queued = false;
+                    t->putOn(now);
+                }
+                int running = 0;
+                const CURLMcode mc = curl_multi_perform(pool.multi, &running);
+                int queued = 0;
+                while (CURLMsg *msg = curl_multi_info_read(pool.multi, &queued)) {
+                    if (msg->msg != CURLMSG_DONE)
+                        continue;
+                    void *owner = nullptr;
+                    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &owner);
+                    if (auto *t = static_cast<Transfer *>(owner)) {
+                        t->finish(msg->data.result, QString());
+                        t->takeOff();
+                    }
+                }
+                for (size_t i = pool.active.size(); i-- > 0;) {
+                    Transfer *t = pool.active[i];
+                    if (mc != CURLM_OK)
+                        t->finish(CURLE_FAILED_INIT, QString::fromUtf8(curl_multi_strerror(mc)));
+                    else
+                        t->checkSilence();
+                    if (t->m_done)
+                        t->takeOff();
+                }
+            }
+            pool.changed.notify_all();
+            curl_multi_poll(pool.multi, nullptr, 0, int(wait.count()), nullptr);
+        }
+    }
+
 private:
+    // The pool's lock, held while anything of a pooled transfer is touched; nothing on its own.
+    std::unique_lock<std::recursive_mutex> guard() const
+    {
+        return m_pool ? std::unique_lock(m_pool->mutex) : std::unique_lock<std::recursive_mutex>();
+    }
+
+    bool cancelled() const
+    {
+        return (m_settings.cancel && m_settings.cancel->load() != 0) || (m_pool && m_pool->cancelled);
+    }
+
+    void cancel()
+    {
+        m_cancelled = true;
+        finish(CURLE_ABORTED_BY_CALLBACK, QStringLiteral("Cancelled"));
+    }
+
+    void runAlone(const std::function<bool()> &enough, bool stopOnAbort)
+    {
+        while (!m_done) {
+            if (enough() || (stopOnAbort && abort > 0))
+                return;
+            if (cancelled()) {
+                cancel();
+                return;
+            }
+            int running = 0;
+            const CURLMcode mc = curl_multi_perform(m_multi, &running);
+            if (mc != CURLM_OK) {
+                finish(CURLE_FAILED_INIT, QString::fromUtf8(curl_multi_strerror(mc)));
+                break;
+            }
+            int queued = 0;
+            while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == m_easy)
+                    finish(msg->data.result, QString());
+            }
+            if (m_done || enough())
+                break;
+            if (checkSilence())
+                break;
+            curl_multi_poll(m_multi, nullptr, 0, pollIntervalMs, nullptr);
+            handleWindowEvents();
+        }
+    }
+
+    // Asks the pool's driver to start the request (when the pace allows) and waits as run()
+    // says, handling window events between the driver's rounds.
+    void runPooled(const std::function<bool()> &enough, bool stopOnAbort)
+    {
+        FetchPool::Shared &pool = *m_pool;
+        std::unique_lock lock(pool.mutex);
+        if (!m_done && !m_queued && !m_added && !m_everStarted) {
+            pool.waiting.push_back(this);
+            m_queued = true;
+            curl_multi_wakeup(pool.multi);
+        }
+        for (;;) {
+            if (m_done || enough() || (stopOnAbort && abort > 0))
+                return;
+            if (cancelled()) {
+                cancel();
+                leaveWith(lock);
+                return;
+            }
+            pool.changed.wait_for(lock, std::chrono::milliseconds(pollIntervalMs));
+            lock.unlock();
+            handleWindowEvents();
+            lock.lock();
+        }
+    }
+
+    // Called by the driver, under the lock.
+    void putOn(Clock::time_point now)
+    {
+        FetchPool::Shared &pool = *m_pool;
+        if (m_done)
+            return; // cancelled while it waited
+        if (curl_multi_add_handle(pool.multi, m_easy) != CURLM_OK) {
+            finish(CURLE_FAILED_INIT, QStringLiteral("The request could not be started"));
+            return;
+        }
+        m_added = true;
+        m_everStarted = true;
+        m_lastActivity = now;
+        pool.lastStart[m_host] = now;
+        pool.active.push_back(this);
+        const int inFlight = ++pool.inFlight;
+        int most = pool.mostInFlight;
+        while (inFlight > most && !pool.mostInFlight.compare_exchange_weak(most, inFlight)) {
+        }
+    }
+
+    // Called by the driver, under the lock: no callback of the transfer runs after.
+    void takeOff()
+    {
+        if (!m_added)
+            return;
+        FetchPool::Shared &pool = *m_pool;
+        curl_multi_remove_handle(pool.multi, m_easy);
+        m_added = false;
+        --pool.inFlight;
+        std::erase(pool.active, this);
+    }
+
+    // Off the pool before the transfer goes: out of the queue, or taken off the handle by the
+    // driver, which this waits for.
+    void leavePool()
+    {
+        if (!m_multi)
+            return;
+        std::unique_lock lock(m_pool->mutex);
+        leaveWith(lock);
+        while (m_added)
+            m_pool->changed.wait_for(lock, std::chrono::milliseconds(pollIntervalMs));
+    }
+
+    void leaveWith(std::unique_lock<std::recursive_mutex> &)
+    {
+        FetchPool::Shared &pool = *m_pool;
+        if (m_queued) {
+            std::erase(pool.waiting, this);
+            m_queued = false;
+        }
+        if (m_added && std::find(pool.leaving.begin(), pool.leaving.end(), this) == pool.leaving.end()) {
+            pool.leaving.push_back(this);
+            curl_multi_wakeup(pool.multi);
+        }
+    }
+
+    // The read time-out counts from the last byte (or from sending the request); the connect
+    // phase has its own time-out inside libcurl. True when it ended the transfer.
+    bool checkSilence()
+    {
+        if (m_done || !m_requestSent)
+            return false;
+        if (Clock::now() - m_lastActivity < std::chrono::milliseconds(m_settings.readTimeoutMs))
+            return false;
+        m_readTimedOut = true;
+        finish(CURLE_OPERATION_TIMEDOUT,
+               QStringLiteral("No data received for %1 ms").arg(m_settings.readTimeoutMs));
+        return true;
+    }
+
     void finish(CURLcode code, const QString &detail)
     {
+        if (m_done)
+            return;
         m_done = true;
         m_code = code;
         if (!detail.isEmpty())
@@ -332,11 +581,17 @@ private:
     }
 
     const FetchSettings m_settings;
+    FetchPool::Shared *const m_pool;
     CURL *m_easy = nullptr;
     CURLM *m_multi = nullptr;
     curl_slist *m_headers = nullptr;
-    bool m_added = false;
+    bool m_valid = false;
+    bool m_added = false;        // on the multi handle
+    bool m_queued = false;       // waiting in the pool for its turn
+    bool m_everStarted = false;
+    bool m_cancelled = false;
     QByteArray m_url;
+    QString m_host;
     QByteArray m_agent;
     QByteArray m_postBody; // libcurl reads it from here while the transfer runs
     char m_errorText[CURL_ERROR_SIZE];
@@ -355,6 +610,12 @@ private:
     CURLcode m_code = CURLE_OK;
     QString m_detail;
 };
+
+} // namespace fetch_detail
+
+namespace {
+
+using fetch_detail::Transfer;
 
 FetchResult failure(FetchError error, const QString &detail, long status = 0)
 {
@@ -429,6 +690,45 @@ QString decodeDefault(const QByteArray &body)
 }
 
 } // namespace
+
+FetchPool::FetchPool(int paceMs) : m_shared(std::make_unique<Shared>())
+{
+    m_shared->paceMs = std::max(0, paceMs);
+    if (curlReady())
+        m_shared->multi = curl_multi_init();
+    if (m_shared->multi)
+        m_shared->driver = std::thread(&Transfer::drivePool, std::ref(*m_shared));
+}
+
+FetchPool::~FetchPool()
+{
+    // Every transfer is gone by now: each leaves the pool before its fetch returns.
+    m_shared->quit = true;
+    if (m_shared->driver.joinable()) {
+        curl_multi_wakeup(m_shared->multi);
+        m_shared->driver.join();
+    }
+    if (m_shared->multi)
+        curl_multi_cleanup(m_shared->multi);
+}
+
+void FetchPool::cancelAll()
+{
+    m_shared->cancelled = true;
+    if (m_shared->multi)
+        curl_multi_wakeup(m_shared->multi);
+    m_shared->changed.notify_all();
+}
+
+int FetchPool::inFlight() const
+{
+    return m_shared->inFlight;
+}
+
+int FetchPool::mostInFlight() const
+{
+    return m_shared->mostInFlight;
+}
 
 QString decodeBody(const QByteArray &body, const QByteArray &contentType)
 {
@@ -518,6 +818,20 @@ FetchResult runRequest(const QString &url, Transfer::Config config, const FetchS
 
 } // namespace
 
+namespace {
+
+void lockShare(CURL *, curl_lock_data, curl_lock_access, void *lock)
+{
+    static_cast<std::recursive_mutex *>(lock)->lock();
+}
+
+void unlockShare(CURL *, curl_lock_data, void *lock)
+{
+    static_cast<std::recursive_mutex *>(lock)->unlock();
+}
+
+} // namespace
+
 FetchSession::FetchSession()
 {
     if (!curlReady())
@@ -525,7 +839,11 @@ FetchSession::FetchSession()
     CURLSH *share = curl_share_init();
     if (!share)
         return;
-    // Cookies, and the host names already looked up. One thread uses the session, so no locks.
+    // Cookies, and the host names already looked up, for requests on any thread: one lock
+    // for all the shared data, held for a moment at a time.
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lockShare);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlockShare);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, &m_lock);
     if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
         curl_share_cleanup(share);
         return;
@@ -756,9 +1074,12 @@ PageFetch fetchedPage(FetchResult &&answer)
 
 PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
 {
+    const PageFetch cancelled = failedPage(PageFetch::Failure::Cancelled, QStringLiteral("cancelled"));
     FetchResult first = tryGet(curl, settings);
     if (first.ok())
         return fetchedPage(std::move(first));
+    if (first.error == FetchError::Cancelled)
+        return cancelled;
     // A storefront that blocks the client says so with an error status; asking again, by any
     // route, only digs deeper into the block.
     const QString blocked = QStringLiteral("robot check");
@@ -770,6 +1091,8 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
         FetchResult again = tryGet(curl, settings);
         if (again.ok())
             return fetchedPage(std::move(again));
+        if (again.error == FetchError::Cancelled)
+            return cancelled;
         if (again.error == FetchError::HttpStatus && isBlockingAnswer(again.text))
             return failedPage(PageFetch::Failure::Blocked, blocked);
         if (again.error == FetchError::HttpStatus)
@@ -784,6 +1107,8 @@ PageFetch fetchListPage(const QString &curl, const FetchSettings &settings)
         second = failure(FetchError::Transfer, QStringLiteral("The download failed"));
     }
     const QString noAnswer = noAnswerReason(settings.readTimeoutMs);
+    if (second.error == FetchError::Cancelled || second.cutShortBy == FetchError::Cancelled)
+        return cancelled;
     if (!second.ok()) {
         // The server took the request and never answered: the page failed, the next one may
         // well come. Anything else is a connection that cannot be made: told and stopped.

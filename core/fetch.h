@@ -11,8 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace tallyglass {
 
@@ -29,7 +32,7 @@ inline constexpr char kBrowserAccept[] =
 
 // One run's cookies, as a browser keeps them for a visit: what the storefront sets on one answer
 // goes with every later request that is given the same session. Held in memory only and gone
-// with the object. Fetches that share a session must run on one thread.
+// with the object. Fetches on several threads may share a session.
 class FetchSession
 {
 public:
@@ -49,6 +52,33 @@ public:
 
 private:
     void *m_share = nullptr;
+    std::recursive_mutex m_lock; // held by libcurl while it uses the shared data
+};
+
+// The connections of a run that reads several pages at once: one pool of connections (a
+// libcurl multi handle) carries every request of the run, whichever thread makes it; the
+// requests to one host start at least `paceMs` apart; cancelAll ends every request in flight at
+// once. How many are in flight at most is up to the callers: each thread makes one at a time.
+// Fetches given no pool run on their own, as they always have.
+class FetchPool
+{
+public:
+    explicit FetchPool(int paceMs = 0);
+    ~FetchPool();
+    FetchPool(const FetchPool &) = delete;
+    FetchPool &operator=(const FetchPool &) = delete;
+
+    // Every request in flight, and every one started after, fails at once ("cancelled").
+    void cancelAll();
+    // Requests on the wire now, and the most there have been at once.
+    int inFlight() const;
+    int mostInFlight() const;
+
+    struct Shared; // the multi handle and its lock, in fetch.cpp
+    Shared &shared() const { return *m_shared; }
+
+private:
+    std::unique_ptr<Shared> m_shared;
 };
 
 // Limits of one fetch. The defaults are the program's; tests lower them to stay quick.
@@ -66,6 +96,12 @@ struct FetchSettings
     QByteArray acceptLanguage;
     // The run's cookies, owned by whoever runs the fetches; null: cookies for one call only.
     FetchSession *session = nullptr;
+    // The run's connections, owned by the run; null: this fetch's own.
+    FetchPool *pool = nullptr;
+    // A stop flag (non-zero: stop) that ends the request at once, failed (FetchError::Cancelled),
+    // and every later one given the same flag: a run points it at the stop flag of the thread
+    // that reads the page. Null: the request runs to its end as always.
+    const std::atomic<std::int32_t> *cancel = nullptr;
 };
 
 enum class FetchError {
@@ -78,6 +114,7 @@ enum class FetchError {
     HttpStatus,       // the final status was not 2xx (first attempt only)
     TooLarge,
     Transfer,         // any other network or protocol error
+    Cancelled,        // FetchSettings::cancel or FetchPool::cancelAll ended it
 };
 
 struct FetchResult
@@ -110,6 +147,7 @@ struct PageFetch
                       // and the stop flag is raised
         Blocked,    // an error answer that is a robot check or a notice blocking automated
                     // access: the run must stop as for a robot check
+        Cancelled,  // the run no longer wanted the page (FetchSettings::cancel); nobody told
     };
     Failure failure = Failure::None;
     QString text;   // empty for a failed page: an error page is never read as a list

@@ -136,7 +136,7 @@ TEST(AnalysisRun, FailedValidationShowsMessageAndTouchesNothing)
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(host.runningStates.isEmpty());
     EXPECT_TRUE(host.statusTexts.isEmpty());
-    EXPECT_EQ(tallyglass::abort, 1); // reset only by a run that starts
+    EXPECT_EQ(tallyglass::abort.load(), 1); // reset only by a run that starts
 }
 
 TEST(AnalysisRun, PageAddressesPerStorefront)
@@ -238,7 +238,7 @@ TEST(AnalysisRun, AbortDuringPageThreeRequestsNoMorePages)
     EXPECT_EQ(host.statusTexts.last(), QStringLiteral("Aborted"));
     EXPECT_EQ(host.runningStates, (QList<bool>{true, false}));
     EXPECT_TRUE(host.warnings.isEmpty());
-    EXPECT_EQ(tallyglass::abort, 1); // kept until the next run
+    EXPECT_EQ(tallyglass::abort.load(), 1); // kept until the next run
 
     // The all-categories run stops both loops.
     RunChoices all = allChoice();
@@ -402,7 +402,7 @@ TEST(AnalysisRun, RobotCheckStopsTheRun)
         return page;
     });
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(tallyglass::abort, 1);
+    EXPECT_EQ(tallyglass::abort.load(), 1);
     EXPECT_TRUE(outcome.robotCheck);
     EXPECT_EQ(outcome.robotPage, 2);
     EXPECT_EQ(outcome.status, RunStatus::DoneWithErrors);

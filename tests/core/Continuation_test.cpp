@@ -356,7 +356,7 @@ TEST_F(ContinuationTest, HostileAnswers)
         // Which ranks stay without details: the last ones for a cut answer, all four otherwise.
         expectRows(6, [&](int rank) { return rank <= 6 - c.withoutDetails; });
         EXPECT_TRUE(host.warnings.isEmpty());
-        EXPECT_EQ(tallyglass::abort, 0);
+        EXPECT_EQ(tallyglass::abort.load(), 0);
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(FetchTest, RedirectLimitOfTheFirstAttempt)
             EXPECT_EQ(fallback->path(), "/hop/21");
         }
         EXPECT_TRUE(host.warnings.isEmpty());
-        EXPECT_EQ(tallyglass::abort, 0);
+        EXPECT_EQ(tallyglass::abort.load(), 0);
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(FetchTest, ErrorStatusFailsFirstAttemptAndFallbackReturnsTheBody)
     EXPECT_EQ(requests[2].header("pragma"), "no-cache");
     EXPECT_EQ(requests[2].target, "http://www.amazon.com/gp/bestsellers/nothing");
     EXPECT_TRUE(host.warnings.isEmpty());
-    EXPECT_EQ(tallyglass::abort, 0);
+    EXPECT_EQ(tallyglass::abort.load(), 0);
 }
 
 TEST_F(FetchTest, UnreachableServerTellsTheUserOnceAndStops)
@@ -212,7 +212,7 @@ TEST_F(FetchTest, UnreachableServerTellsTheUserOnceAndStops)
         EXPECT_EQ(httpGet(QStringLiteral("http://www.amazon.com/x")).error, FetchError::Connect);
         EXPECT_TRUE(MyGetContents(QStringLiteral("http://www.amazon.com/x")).isEmpty());
         EXPECT_EQ(host.warnings, QStringList{c.message});
-        EXPECT_EQ(tallyglass::abort, 1);
+        EXPECT_EQ(tallyglass::abort.load(), 1);
     }
 }
 
@@ -250,11 +250,11 @@ TEST_F(FetchTest, ServerThatStopsSending)
             EXPECT_LT(text.size(), 2000);
             EXPECT_TRUE(QString::fromStdString(body).startsWith(text));
             EXPECT_TRUE(host.warnings.isEmpty());
-            EXPECT_EQ(tallyglass::abort, 0);
+            EXPECT_EQ(tallyglass::abort.load(), 0);
         } else {
             EXPECT_TRUE(text.isEmpty());
             EXPECT_EQ(host.warnings.size(), 1);
-            EXPECT_EQ(tallyglass::abort, 1);
+            EXPECT_EQ(tallyglass::abort.load(), 1);
         }
     }
 }
@@ -459,7 +459,7 @@ TEST_F(FetchTest, FailedListPages)
             EXPECT_EQ(int(server->requests().size()), c.requests);
         }
         EXPECT_EQ(host.warnings, c.told ? QStringList{connectionErrorMessage()} : QStringList());
-        EXPECT_EQ(tallyglass::abort, c.told ? 1 : 0);
+        EXPECT_EQ(tallyglass::abort.load(), c.told ? 1 : 0);
     }
 
     // Through the extractor: a failed page says why and appends nothing.
@@ -536,7 +536,7 @@ TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
     EXPECT_EQ(grid.rowCount(), 2);
     EXPECT_FALSE(ProductTable::holdsData(grid));
     EXPECT_EQ(host.warnings.size(), 1);
-    EXPECT_EQ(tallyglass::abort, 1);
+    EXPECT_EQ(tallyglass::abort.load(), 1);
 }
 
 TEST(DecodeBody, CharsetRules)
@@ -672,7 +672,7 @@ TEST_F(FetchTest, BlockingAndBusyAnswers)
             EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
         }
         EXPECT_TRUE(host.warnings.isEmpty());
-        EXPECT_EQ(tallyglass::abort, 0);
+        EXPECT_EQ(tallyglass::abort.load(), 0);
     }
 
     EXPECT_EQ(retryWaitMs(FetchResult{}), 2000);

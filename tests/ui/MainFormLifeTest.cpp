@@ -57,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(AmazonItemURL, QStringLiteral("/dp/"));
         QCOMPARE(AmazonReviewsURL, QStringLiteral("/product-reviews/"));
         QVERIFY(!tuid.isEmpty());
-        QCOMPARE(tallyglass::abort, 0);
+        QCOMPARE(tallyglass::abort.load(), 0);
 
         // Without version information the caption ends in "v".
         TMainForm bare(m_exe);

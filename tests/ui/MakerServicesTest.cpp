@@ -147,7 +147,7 @@ private Q_SLOTS:
                                  QStringLiteral("warning: There was an error connecting to the internet. "
                                                 "Please check your connection and try again."),
                                  QStringLiteral("warning: The process has been aborted.")}));
-        QCOMPARE(tallyglass::abort, 1);
+        QCOMPARE(tallyglass::abort.load(), 1);
         QVERIFY(m_shown.isEmpty());
         QCOMPARE(SOFTCHECKEDVERSION, QString());
     }
