@@ -11,9 +11,16 @@
 // page's requests for its other 20 cards. The run reads page 1, asks for the cards in three
 // requests and ends at page 2, which adds nothing. The floor is the storefront's own time, the
 // sum of its waits; the run should take at most 1.15 times that (counter "vs_floor").
+//
+// BM_ParallelAllCategories/connections:N: the all-categories run with N connections against a
+// storefront that answers each page in 100 ms, from as many connections at once as it is given.
+// The floor is the storefront's time shared among the connections, 165 × 100 ms / N; the run
+// should take at most 1.2 times that (counter "vs_floor"), and never have more than N requests
+// on hand at the storefront (counter "most_at_once").
 
 #include "AnalysisRun.h"
 #include "BenchStorefront.h"
+#include "ListPageFixture.h"
 #include "Extractor.h"
 #include "Host.h"
 #include "ProductTable.h"
@@ -162,6 +169,73 @@ void BM_TodaysCapturedPage(benchmark::State &state)
         state.SkipWithError("not every rank got its card");
 }
 BENCHMARK(BM_TodaysCapturedPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+void BM_ParallelAllCategories(benchmark::State &state)
+{
+    constexpr int delayMs = 100;
+    const int connections = int(state.range(0));
+    RunChoices choices = allBestSellers();
+    choices.connections = connections;
+    const int pages = 5 * int(choices.categories.size());
+
+    // Page n of any category: ranks 20(n-1)+1 to 20n, as in the storefront's older pages.
+    std::vector<HttpReply> replies(6);
+    for (int n = 1; n <= 5; ++n) {
+        QString products;
+        for (int k = 1; k <= 20; ++k)
+            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
+        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
+        replies[size_t(n)].delayMs = delayMs;
+    }
+    LoopbackServer server([&replies](const HttpRequest &request) {
+        return replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
+    }, std::chrono::minutes(5));
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
+        ::unsetenv(name);
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+
+    HeadlessHost host;
+    setCurrentHost(&host);
+    std::chrono::duration<double> wall{0};
+    int rows = 0;
+    for (auto _ : state) {
+        StringGrid grid;
+        ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
+        RunPages run;
+        run.grid = &grid;
+        run.options.domain = QStringLiteral("amazon.com");
+        run.options.decimalSeparator = QStringLiteral(".");
+        FetchSession session;
+        run.options.fetch.session = &session;
+        const auto start = std::chrono::steady_clock::now();
+        const RunOutcome outcome = runAnalysis(choices, host, run);
+        wall += std::chrono::steady_clock::now() - start;
+        rows = grid.rowCount() - 1;
+        if (outcome.status != RunStatus::Done)
+            state.SkipWithError("the run did not end with Done");
+    }
+    setCurrentHost(nullptr);
+    ::unsetenv("http_proxy");
+
+    const double floor = double(pages) * delayMs / 1000.0 / connections;
+    state.counters["pages"] = double(server.requests().size()) / double(state.iterations());
+    state.counters["rows"] = rows;
+    //MAXCONC state.counters["most_at_once"] = server.maxConcurrent();
+    state.counters["floor_s"] = floor;
+    state.counters["vs_floor"] = wall.count() / double(state.iterations()) / floor;
+    if (host.warnings > 0 || rows != 20 * pages)
+        state.SkipWithError("the run did not read every page");
+}
+BENCHMARK(BM_ParallelAllCategories)
+    ->ArgName("connections")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(2);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // tallyglass-cli run --site HOST --list CAPTION
 //                    (--category CAPTION [--sub CAPTION] | --all | --link URL)
-//                    [--depth N] [--user-agent TEXT] [--save FILE]
+//                    [--depth N] [--connections N] [--pace MS] [--user-agent TEXT] [--save FILE]
 //                    [--condition COLUMN COMPARE VALUE]... [--filter-set FILE.tgpf]
 //                    [--db PATH | --no-history]
 //
@@ -13,6 +13,10 @@
 // told on stderr and changes nothing else.
 //
 // --user-agent replaces the identity of the first attempt of every page fetch.
+//
+// --connections N (1 to 8, default 2) keeps up to N requests in flight at once, across pages
+// and categories; the rows and their order are those of a one-connection run whatever N.
+// --pace MS (default 0) is the least time between the starts of two requests to one host.
 //
 // --depth N (0 to 3, default 0) also runs the sub-categories that each category page's tree
 // names, down to N levels below the chosen categories. On the storefronts without a built-in
@@ -186,6 +190,8 @@ struct Options
     QString site, list, category, sub, link, userAgent;
     bool all = false;
     int depth = 0;
+    int connections = defaultConnections;
+    int paceMs = 0;
     QList<QStringList> conditions; // column, compare type, value
     QString filterSet;
     QString db;             // the run history's file; none: the default place
@@ -205,6 +211,10 @@ const CliOption kRunOptions[] = {
     {u"--link", u"URL", u"a category page's address (http://…) instead of a caption"},
     {u"--depth", u"N", u"also run the sub-categories found in the pages' trees, N levels down", false,
      CliOption::Kind::Number, 0, maxSubCategoryLevels},
+    {u"--connections", u"N", u"the most requests in flight at once, 1 to 8 (default 2); same rows, same order",
+     false, CliOption::Kind::Number, minConnections, maxConnections},
+    {u"--pace", u"MS", u"the least milliseconds between the starts of two requests to one host",
+     false, CliOption::Kind::Number, 0, maxPaceMs},
     {u"--user-agent", u"TEXT", u"the browser identity of the first attempt of every page download"},
     {u"--condition", u"COLUMN COMPARE VALUE",
      u"hide the rows that fail this condition (repeatable; as in the filter editor)", true},
@@ -253,6 +263,8 @@ bool parse(const QStringList &args, Options &o)
         o.all = given.has(u"--all");
         o.link = given.value(u"--link");
         o.depth = given.has(u"--depth") ? given.number(u"--depth") : 0;
+        o.connections = given.has(u"--connections") ? given.number(u"--connections") : defaultConnections;
+        o.paceMs = given.has(u"--pace") ? given.number(u"--pace") : 0;
         o.userAgent = given.value(u"--user-agent");
         o.conditions = given.values(u"--condition");
         o.filterSet = given.value(u"--filter-set");
@@ -399,6 +411,8 @@ int runRunCommand(const QStringList &args)
         choices.link = o.link;
     }
     choices.userAgent = o.userAgent.trimmed();
+    choices.connections = o.connections;
+    choices.paceMs = o.paceMs;
 
     tuid = makeTuid(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0,
                     QLocale::system().decimalPoint().front());
@@ -433,9 +447,13 @@ int runRunCommand(const QStringList &args)
                           .arg(page)
                           .arg(rows()));
     };
-    const RunOutcome outcome = runAnalysis(choices, host, [&](const PageRequest &request) {
+    RunPages pages;
+    pages.grid = &grid;
+    pages.options = options;
+    pages.pageStarting = [&](const PageRequest &request) {
         showProgress(request.category, request.page);
-        PageOutcome page = ExtractAmazonItems(grid, request, options);
+    };
+    pages.pageRead = [&](const PageRequest &request, const PageOutcome &page) {
         if (request.category.isEmpty() && !page.category.isEmpty()) {
             if (!progress.terminal())
                 writeErr(QStringLiteral("Category name: ") + page.category + u'\n');
@@ -443,8 +461,8 @@ int runRunCommand(const QStringList &args)
         }
         showProgress(request.category, request.page);
         history.pageRead(request, page);
-        return page;
-    });
+    };
+    const RunOutcome outcome = runAnalysis(choices, host, pages);
     history.finish(outcome);
     std::signal(SIGINT, SIG_DFL);
     progress.finish();

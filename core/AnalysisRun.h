@@ -51,6 +51,7 @@ constexpr int maxSubCategoryLevels = 3;
 constexpr int minConnections = 1;
 constexpr int maxConnections = 8;
 constexpr int defaultConnections = 2;
+constexpr int maxPaceMs = 60000;
 
 // Reads one list page: fetches the request's address and appends its products under its
 // category (empty: derive the caption from the page), skipping those already in `seen`.

@@ -95,19 +95,29 @@ void PageLanes::cancelAll()
         *stop = 1;
 }
 
-// Earliest first: the page the run waits for, or the nearest to it.
+// The page to read next. Earliest first would keep each lane on one category to its end and
+// leave the last categories to a few lanes at the end of the run; so the categories start in a
+// wave: page p of category c comes before page p + 1 of the categories half as many lanes
+// later. The run's next pages stay near the front, and every lane has work to the end.
 std::optional<PageLanes::Key> PageLanes::nextJob()
 {
+    const size_t stride = size_t(std::max(1, m_setup.lanes / 2));
+    std::optional<Key> best;
+    size_t bestRank = 0;
     for (size_t i = 0; i < m_categories.size(); ++i) {
         const Category &c = *m_categories[i];
         if (c.busy || c.ended || c.nextPage > m_setup.pagesPerCategory)
             continue;
         const Key key{i, c.nextPage};
         if (m_stopAfter && *m_stopAfter < key)
-            return std::nullopt; // every later one is past the end too
-        return key;
+            continue;
+        const size_t rank = size_t(c.nextPage) + i / stride;
+        if (!best || rank < bestRank) {
+            best = key;
+            bestRank = rank;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 void PageLanes::lane()

@@ -5,7 +5,7 @@
 // there are lanes; all of them go out on one FetchPool. A category's pages are read one after
 // the other, as a one-lane run reads them, and its next page is asked for only once the page
 // before it says the category goes on; the categories themselves are read side by side, the
-// earliest first. The run takes the pages in its own order: a page read early waits until the
+// earliest nearly first (see nextJob). The run takes the pages in its own order: a page read early waits until the
 // run comes to it, with what its reading would have told the user.
 
 #include "Extractor.h"

@@ -75,9 +75,24 @@ QString Settings::keyName(Key key)
         return QStringLiteral("LastSubCategory");
     case Key::LastStep2Page:
         return QStringLiteral("LastStep2Page");
+    case Key::Connections:
+        return QStringLiteral("Connections");
+    case Key::Pace:
+        return QStringLiteral("Pace");
     }
     return QString();
 }
+
+namespace {
+
+bool isNumberIn(const QString &value, int lowest, int highest)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return ok && n >= lowest && n <= highest;
+}
+
+} // namespace
 
 bool Settings::isValid(Key key, const QString &value)
 {
@@ -89,13 +104,14 @@ bool Settings::isValid(Key key, const QString &value)
     case Key::History:
     case Key::BrowserFallback:
         return value == u"0" || value == u"1";
-    case Key::SubCategoryLevels: {
-        bool ok = false;
-        const int levels = value.toInt(&ok);
-        return ok && levels >= 0 && levels <= maxSubCategoryLevels;
-    }
+    case Key::SubCategoryLevels:
+        return isNumberIn(value, 0, maxSubCategoryLevels);
     case Key::LastStep2Page:
         return value == u"0" || value == u"1";
+    case Key::Connections:
+        return isNumberIn(value, minConnections, maxConnections);
+    case Key::Pace:
+        return isNumberIn(value, 0, maxPaceMs);
     case Key::LastSite:
     case Key::LastList:
     case Key::LastCategory:
@@ -117,6 +133,8 @@ void Settings::load()
     lastCategory.clear();
     lastSubCategory.clear();
     lastStep2Page = 0;
+    connections = defaultConnections;
+    paceMs = 0;
     const IniFile ini(m_file);
     if (!ini.exists())
         return;
@@ -134,6 +152,10 @@ void Settings::load()
     lastSubCategory = ini.readString(section, keyName(Key::LastSubCategory), QString());
     const QString page = ini.readString(section, keyName(Key::LastStep2Page), QStringLiteral("0"));
     lastStep2Page = isValid(Key::LastStep2Page, page) ? page.toInt() : 0;
+    const QString atOnce = ini.readString(section, keyName(Key::Connections), QString());
+    connections = isValid(Key::Connections, atOnce) ? atOnce.toInt() : defaultConnections;
+    const QString pace = ini.readString(section, keyName(Key::Pace), QString());
+    paceMs = isValid(Key::Pace, pace) ? pace.toInt() : 0;
 }
 
 QString Settings::save(Key key) const
@@ -169,6 +191,12 @@ QString Settings::save(Key key) const
         break;
     case Key::LastStep2Page:
         value = QString::number(lastStep2Page);
+        break;
+    case Key::Connections:
+        value = QString::number(connections);
+        break;
+    case Key::Pace:
+        value = QString::number(paceMs);
         break;
     }
     return IniFile(m_file).writeString(section, keyName(key), value);

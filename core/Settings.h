@@ -4,6 +4,8 @@
 // in it, each key's default and the check of its value. The window and the command line read
 // this object, never the file; a key added here is named nowhere else.
 
+#include "AnalysisRun.h"
+
 #include <QString>
 
 namespace tallyglass {
@@ -27,6 +29,8 @@ public:
         LastCategory,
         LastSubCategory,
         LastStep2Page, // 0 quick select, 1 manual select
+        Connections,   // "1" to "8": the most requests of a run in flight at once
+        Pace,          // "0" to "60000": least milliseconds between two request starts to a host
     };
 
     // Where a program started from `executablePath` keeps its settings: the file named after
@@ -63,6 +67,8 @@ public:
     QString lastCategory;
     QString lastSubCategory;
     int lastStep2Page = 0;
+    int connections = defaultConnections;
+    int paceMs = 0;
 
     // The key's name in the file.
     static QString keyName(Key key);

@@ -113,10 +113,11 @@ public:
     void FormCanResize(int oldGridWidth);
     void FormResize(int newGridWidth);
 
-    // The analysis run: Start, Abort, and one page of the run.
+    // The analysis run: Start, Abort, and where the run's pages go (the grid, the category
+    // name beside the link, the run history).
     void GoBtnClick();
     void AbortBtnClick();
-    PageOutcome ExtractAmazonItems(const PageRequest &request, const QString &userAgent);
+    RunPages runPages(const QString &userAgent);
     bool isRunning() const { return m_running; }
     // What the last run did (status Refused before the first).
     const RunOutcome &lastRun() const { return m_lastRun; }

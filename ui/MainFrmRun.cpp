@@ -36,6 +36,8 @@ void TMainForm::GoBtnClick()
     choices.sourceIndex = AmazonSourceCB->currentIndex();
     choices.userAgent = m_settings.userAgent;
     choices.depth = SubLevelsEdit->value();
+    choices.connections = m_settings.connections;
+    choices.paceMs = m_settings.paceMs;
     if (Step2PageControl->currentIndex() != 0) {
         choices.mode = RunMode::ManualLink;
         choices.link = CatLinkEdit->text();
@@ -56,9 +58,7 @@ void TMainForm::GoBtnClick()
     FetchSession session;
     m_session = &session;
     try {
-        m_lastRun = runAnalysis(choices, m_host, [this, &choices](const PageRequest &request) {
-            return ExtractAmazonItems(request, choices.userAgent);
-        });
+        m_lastRun = runAnalysis(choices, m_host, runPages(choices.userAgent));
     } catch (const std::exception &e) {
         // The rows read before the error stay; the window is back to idle already and says
         // the run ended with errors.
@@ -77,21 +77,23 @@ void TMainForm::AbortBtnClick()
     abort = 1;
 }
 
-PageOutcome TMainForm::ExtractAmazonItems(const PageRequest &request, const QString &userAgent)
+RunPages TMainForm::runPages(const QString &userAgent)
 {
-    PageReadOptions options;
-    options.domain = AmazonSiteCB->currentText();
-    options.decimalSeparator = QString(QLocale::system().decimalPoint());
-    options.fetch.userAgent = userAgent.toUtf8();
-    options.fetch.session = m_session;
+    RunPages pages;
+    pages.grid = &m_dataGrid;
+    pages.options.domain = AmazonSiteCB->currentText();
+    pages.options.decimalSeparator = QString(QLocale::system().decimalPoint());
+    pages.options.fetch.userAgent = userAgent.toUtf8();
+    pages.options.fetch.session = m_session;
     if (m_settings.browserFallback)
-        options.browser = readPageInBrowser;
-    PageOutcome page = tallyglass::ExtractAmazonItems(m_dataGrid, request, options);
-    if (request.category.isEmpty())
-        CatNameLabel->setText(page.category);
-    if (m_recording)
-        m_recording->pageRead(request, page);
-    return page;
+        pages.options.browser = readPageInBrowser;
+    pages.pageRead = [this](const PageRequest &request, const PageOutcome &page) {
+        if (request.category.isEmpty())
+            CatNameLabel->setText(page.category);
+        if (m_recording)
+            m_recording->pageRead(request, page);
+    };
+    return pages;
 }
 
 void TMainForm::setRunning(bool running)

@@ -252,6 +252,52 @@ TEST(CliRun, AllCategoriesReadsEveryMainCategory)
     EXPECT_EQ(err.last(), S("Done"));
 }
 
+// --connections N reads up to N pages at once, across the categories: whatever N, the output is
+// byte for byte that of one connection, though the pages arrive in another order. A number of
+// connections or a pace out of range is refused before anything is fetched.
+TEST(CliRun, ConnectionsKeepTheOutputByteForByte)
+{
+    LoopbackServer server([](const HttpRequest &request) {
+        const int page = pageNumber(request.target);
+        // Each page waits a time of its own, so that they come back shuffled.
+        std::this_thread::sleep_for(std::chrono::milliseconds((request.target.size() * 7 + size_t(page) * 13) % 40));
+        return htmlReply(listPage(page, 3, S("Baby")));
+    });
+    const QStringList args = {S("--site"), S("amazon.co.uk"), S("--list"), S("Hot New Releases"), S("--all")};
+    const CliResult one = cliRun(args + QStringList{S("--connections"), S("1")}, server.port());
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    const size_t asked = server.requests().size();
+    ASSERT_GT(linesOf(one.out).size(), 10);
+    for (const char *n : {"2", "4", "8"}) {
+        SCOPED_TRACE(n);
+        const CliResult run = cliRun(args + QStringList{S("--connections"), S(n), S("--pace"), S("1")},
+                                     server.port());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, one.out);
+        EXPECT_EQ(linesOf(run.err).last(), S("Done"));
+    }
+    EXPECT_EQ(server.requests().size(), 4 * asked);
+
+    const struct
+    {
+        QStringList args;
+        QString message;
+    } refused[] = {
+        {{S("--connections"), S("0")}, S("tallyglass-cli: --connections must be from 1 to 8, not 0\nusage: ")},
+        {{S("--connections"), S("9")}, S("tallyglass-cli: --connections must be from 1 to 8, not 9\nusage: ")},
+        {{S("--connections"), S("all")}, S("tallyglass-cli: --connections needs a number (N), not \"all\"\nusage: ")},
+        {{S("--pace"), S("-5")}, S("tallyglass-cli: --pace must be from 0 to 60000, not -5\nusage: ")},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.args.join(u' ').toStdString());
+        const CliResult run = cliRun(args + r.args, server.port());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(r.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_EQ(server.requests().size(), 4 * asked);
+}
+
 // Bad command lines and choices the run refuses: exit 2, a message, and not one request.
 TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
 {

@@ -172,3 +172,45 @@ TEST(Settings, SubCategoryLevels)
     again.load();
     EXPECT_EQ(again.subCategoryLevels, 0);
 }
+
+// How many requests a run keeps in flight and how far apart it starts them: each round-trips;
+// a value out of range or not a number reads as the default (2 connections, no pace).
+TEST(Settings, ConnectionsAndPace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tallyglass.ini"));
+    Settings settings(path);
+    settings.load();
+    EXPECT_EQ(settings.connections, 2);
+    EXPECT_EQ(settings.paceMs, 0);
+    settings.connections = 6;
+    settings.paceMs = 250;
+    EXPECT_EQ(settings.save(Settings::Key::Connections), QString());
+    EXPECT_EQ(settings.save(Settings::Key::Pace), QString());
+    EXPECT_EQ(readFile(path), QByteArray("[SETTINGS]\nConnections=6\nPace=250\n"));
+    Settings again(path);
+    again.load();
+    EXPECT_EQ(again.connections, 6);
+    EXPECT_EQ(again.paceMs, 250);
+
+    const struct
+    {
+        const char *file;
+        int connections;
+        int paceMs;
+    } cases[] = {
+        {"[SETTINGS]\nConnections=1\nPace=60000\n", 1, 60000},
+        {"[SETTINGS]\nConnections=8\nPace=0\n", 8, 0},
+        {"[SETTINGS]\nConnections=0\nPace=-5\n", 2, 0},
+        {"[SETTINGS]\nConnections=9\nPace=60001\n", 2, 0},
+        {"[SETTINGS]\nConnections=four\nPace=fast\n", 2, 0},
+        {"[SETTINGS]\nConnections=\nPace=\n", 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(path, c.file);
+        again.load();
+        EXPECT_EQ(again.connections, c.connections);
+        EXPECT_EQ(again.paceMs, c.paceMs);
+    }
+}
