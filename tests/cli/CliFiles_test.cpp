@@ -6,6 +6,7 @@
 #include "FilterSetFile.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
+#include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordFile.h"
 #include "TextExport.h"
@@ -70,14 +71,9 @@ StringGrid table(int first, int last)
 {
     StringGrid g;
     ProductTable(g).SetDataGrid(QStringLiteral("FULL"), 768);
-    for (int n = first; n <= last; ++n) {
-        if (ProductTable::holdsData(g))
-            g.addRow();
-        const int r = g.rowCount() - 1;
-        g.setCell(product::LinkMark, r, QStringLiteral("<Z>http://www.amazon.com/dp/B%1</Z>").arg(n));
-        g.setCell(product::Rank, r, QString::number(n));
-        g.setCell(product::Title, r, n == 2 ? S("Tab\there") : QStringLiteral("Title %1").arg(n));
-    }
+    for (int n = first; n <= last; ++n)
+        ProductCells().linkMark(QStringLiteral("B%1").arg(n)).rank(n)
+            .title(n == 2 ? S("Tab\there") : QStringLiteral("Title %1").arg(n)).appendTo(g);
     return g;
 }
 
