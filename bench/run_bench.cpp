@@ -115,9 +115,8 @@ void BM_TodaysCapturedPage(benchmark::State &state)
         reply.delayMs = delayMs;
         return reply;
     });
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-        ::unsetenv(name);
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    clearOtherProxies();
+    proxyThrough(server.port());
 
     RunChoices choices;
     choices.siteIndex = 0;

@@ -88,6 +88,26 @@ std::string HttpRequest::path() const
     return slash == std::string::npos ? std::string("/") : target.substr(slash);
 }
 
+HttpReply htmlReply(std::string body)
+{
+    HttpReply r;
+    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    r.body = std::move(body);
+    return r;
+}
+
+void clearOtherProxies()
+{
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "HTTP_PROXY"})
+        ::unsetenv(name);
+}
+
+void proxyThrough(int port)
+{
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+}
+
 LoopbackServer::LoopbackServer(Handler handler, std::chrono::milliseconds lifetime)
     : m_handler(std::move(handler)), m_deadline(std::chrono::steady_clock::now() + lifetime)
 {

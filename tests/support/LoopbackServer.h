@@ -54,6 +54,15 @@ struct HttpReply
     int delayMs = 0;
 };
 
+// A page of HTML in UTF-8.
+HttpReply htmlReply(std::string body);
+
+// Removes every proxy setting of this process's environment but http_proxy, so that none sends
+// a request around the loopback storefront or elsewhere.
+void clearOtherProxies();
+// Points this process's http_proxy at the loopback `port`.
+void proxyThrough(int port);
+
 // A loopback port that is bound but never listens, for as long as this object lives:
 // connections to it are refused, and no other process can take the port meanwhile.
 class RefusingPort

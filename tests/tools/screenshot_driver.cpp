@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
         reply.body = listPage(at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3));
         return reply;
     });
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    proxyThrough(server.port());
     ::unsetenv("no_proxy");
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
