@@ -55,10 +55,7 @@ std::unique_ptr<LoopbackServer> storefront()
         for (int k = 1; k <= 2; ++k)
             products += ListPageFixture::instance().product(
                 ProductSpec::numbered((pageNumber(request.target) - 1) * 2 + k));
-        HttpReply reply;
-        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = ListPageFixture::instance().page(products).toStdString();
-        return reply;
+        return htmlReply(ListPageFixture::instance().page(products).toStdString());
     });
 }
 

@@ -88,10 +88,7 @@ int main(int argc, char *argv[])
     }
     LoopbackServer server([](const HttpRequest &request) {
         const auto at = request.target.rfind("pg=");
-        HttpReply reply;
-        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = listPage(at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3));
-        return reply;
+        return htmlReply(listPage(at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3)));
     });
     proxyThrough(server.port());
     ::unsetenv("no_proxy");

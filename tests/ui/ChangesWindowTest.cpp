@@ -66,10 +66,7 @@ private Q_SLOTS:
                     p.rank = QString::number(rank) + u'.';
                     products += ListPageFixture::instance().product(p);
                 }
-                HttpReply reply;
-                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                reply.body = ListPageFixture::instance().page(products).toStdString();
-                return reply;
+                return htmlReply(ListPageFixture::instance().page(products).toStdString());
             },
             std::chrono::seconds(100));
         proxyThrough(m_server->port());

@@ -83,20 +83,13 @@ private Q_SLOTS:
                     reply.body = "Internal error";
                     return reply;
                 }
-                if (m_serveCards) {
-                    HttpReply reply;
-                    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                    reply.body = m_cardsPage;
-                    return reply;
-                }
+                if (m_serveCards)
+                    return htmlReply(m_cardsPage);
                 QString products;
                 for (int k = 1; k <= productsPerPage; ++k)
                     products += ListPageFixture::instance().product(
                         ProductSpec::numbered((page - 1) * productsPerPage + k));
-                HttpReply reply;
-                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                reply.body = ListPageFixture::instance().page(products).toStdString();
-                return reply;
+                return htmlReply(ListPageFixture::instance().page(products).toStdString());
             },
             std::chrono::seconds(100));
         proxyThrough(m_server->port());
