@@ -4,6 +4,8 @@
 // rows on every run. One row in ten has no price and one in seven no review count, as on real
 // pages; titles are 24 random letters followed by `titleEnd(row)`.
 
+#include "ListPageFixture.h"
+#include "ProductCells.h"
 #include "ProductTable.h"
 
 #include <QString>
@@ -25,23 +27,21 @@ inline tallyglass::StringGrid benchProductGrid(int rows, int maxCents, int maxRe
     std::uniform_int_distribution<int> count(0, maxReviews);
     std::uniform_int_distribution<int> letter(0, 51);
     for (int r = 1; r <= rows; ++r) {
-        const QString id = QStringLiteral("B0%1").arg(r, 8, 10, QLatin1Char('0'));
-        grid.setCell(product::LinkMark, r,
-                     QStringLiteral("<Z>http://www.amazon.com/dp/") + id + QStringLiteral("</Z>"));
-        grid.setCell(product::Rank, r, QString::number(r % 100 + 1));
-        grid.setCell(product::ListPrice, r,
-                     r % 10 == 0 ? QStringLiteral("NA") : QString::number(cents(rng) / 100.0, 'f', 2));
-        grid.setCell(product::Reviews, r,
-                     r % 7 == 0 ? QStringLiteral("NA")
-                                : QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/%1\">%2</a>")
-                                      .arg(id)
-                                      .arg(count(rng)));
+        // Drawn in this order, so that a seed keeps giving the same rows.
+        const QString price = r % 10 == 0 ? QStringLiteral("NA") : QString::number(cents(rng) / 100.0, 'f', 2);
+        const QString reviews = r % 7 == 0 ? QStringLiteral("NA") : QString::number(count(rng));
         QString title;
         for (int i = 0; i < 24; ++i) {
             const int l = letter(rng);
             title += QChar(l < 26 ? u'A' + l : u'a' + (l - 26));
         }
-        grid.setCell(product::Title, r, title + titleEnd(r));
+        ProductCells()
+            .linkMark(asinOf(r))
+            .rank(r % 100 + 1)
+            .listPrice(price)
+            .reviews(reviews)
+            .title(title + titleEnd(r))
+            .writeTo(grid, r);
     }
     return grid;
 }

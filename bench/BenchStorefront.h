@@ -65,10 +65,8 @@ public:
             m_replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
             m_replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
         }
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                                 "HTTPS_PROXY", "HTTP_PROXY"})
-            ::unsetenv(name);
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(m_server.port())).c_str(), 1);
+        clearOtherProxies();
+        proxyThrough(m_server.port());
     }
     ~BenchStorefront() { ::unsetenv("http_proxy"); }
     BenchStorefront(const BenchStorefront &) = delete;

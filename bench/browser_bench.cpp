@@ -160,14 +160,13 @@ BENCHMARK(BM_BrowserRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char **argv)
 {
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-        ::unsetenv(name);
+    clearOtherProxies();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     Storefront store(QByteArray::fromStdString(capturedUsPage()));
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(store.port())).c_str(), 1);
+    proxyThrough(store.port());
     // Read by the engine when it starts, at the first page it reads.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
                                               + " --host-resolver-rules=\"MAP * 127.0.0.1:"

@@ -122,9 +122,8 @@ void BM_TodaysCapturedPage(benchmark::State &state)
         reply.delayMs = delayMs;
         return reply;
     });
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-        ::unsetenv(name);
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    clearOtherProxies();
+    proxyThrough(server.port());
 
     RunChoices choices;
     choices.siteIndex = 0;
@@ -191,9 +190,8 @@ void BM_ParallelAllCategories(benchmark::State &state)
     LoopbackServer server([&replies](const HttpRequest &request) {
         return replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
     }, std::chrono::minutes(5));
-    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-        ::unsetenv(name);
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    clearOtherProxies();
+    proxyThrough(server.port());
 
     HeadlessHost host;
     setCurrentHost(&host);
@@ -221,7 +219,7 @@ void BM_ParallelAllCategories(benchmark::State &state)
     const double floor = double(pages) * delayMs / 1000.0 / connections;
     state.counters["pages"] = double(server.requests().size()) / double(state.iterations());
     state.counters["rows"] = rows;
-    //MAXCONC state.counters["most_at_once"] = server.maxConcurrent();
+    state.counters["most_at_once"] = server.maxConcurrent();
     state.counters["floor_s"] = floor;
     state.counters["vs_floor"] = wall.count() / double(state.iterations()) / floor;
     if (host.warnings > 0 || rows != 20 * pages)

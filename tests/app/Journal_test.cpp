@@ -103,10 +103,7 @@ protected:
                 for (int k = 1; k <= perPage; ++k)
                     products += ListPageFixture::instance().product(
                         ProductSpec::numbered((page - 1) * perPage + k));
-                HttpReply reply;
-                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                reply.body = ListPageFixture::instance().page(products).toStdString();
-                return reply;
+                return htmlReply(ListPageFixture::instance().page(products).toStdString());
             },
             std::chrono::seconds(100));
         m_env = QProcessEnvironment::systemEnvironment();

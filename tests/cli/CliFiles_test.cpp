@@ -6,6 +6,7 @@
 #include "FilterSetFile.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
+#include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordFile.h"
 #include "TextExport.h"
@@ -54,10 +55,7 @@ std::unique_ptr<LoopbackServer> storefront()
         for (int k = 1; k <= 2; ++k)
             products += ListPageFixture::instance().product(
                 ProductSpec::numbered((pageNumber(request.target) - 1) * 2 + k));
-        HttpReply reply;
-        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = ListPageFixture::instance().page(products).toStdString();
-        return reply;
+        return htmlReply(ListPageFixture::instance().page(products).toStdString());
     });
 }
 
@@ -70,14 +68,9 @@ StringGrid table(int first, int last)
 {
     StringGrid g;
     ProductTable(g).SetDataGrid(QStringLiteral("FULL"), 768);
-    for (int n = first; n <= last; ++n) {
-        if (ProductTable::holdsData(g))
-            g.addRow();
-        const int r = g.rowCount() - 1;
-        g.setCell(product::LinkMark, r, QStringLiteral("<Z>http://www.amazon.com/dp/B%1</Z>").arg(n));
-        g.setCell(product::Rank, r, QString::number(n));
-        g.setCell(product::Title, r, n == 2 ? S("Tab\there") : QStringLiteral("Title %1").arg(n));
-    }
+    for (int n = first; n <= last; ++n)
+        ProductCells().linkMark(QStringLiteral("B%1").arg(n)).rank(n)
+            .title(n == 2 ? S("Tab\there") : QStringLiteral("Title %1").arg(n)).appendTo(g);
     return g;
 }
 

@@ -47,10 +47,7 @@ protected:
                     p.title = S("Ten\twith a tab");
                 products += ListPageFixture::instance().product(p);
             }
-            HttpReply reply;
-            reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-            reply.body = ListPageFixture::instance().page(products, S("Books")).toStdString();
-            return reply;
+            return htmlReply(ListPageFixture::instance().page(products, S("Books")).toStdString());
         });
     }
 

@@ -74,14 +74,6 @@ std::string listPage(int page, int perPage, const QString &titleCategory,
     return fixture.page(products, titleCategory).toStdString();
 }
 
-HttpReply htmlReply(std::string body)
-{
-    HttpReply r;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.body = std::move(body);
-    return r;
-}
-
 // The line the run prints for product n of the standard form (25.00 list, 19.99 sale,
 // "1,234" reviews, 12 days), its title already escaped.
 QString productLine(int n, const QString &domain, const QString &category, const QString &title)

@@ -25,14 +25,6 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-HttpReply htmlReply(std::string body)
-{
-    HttpReply r;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.body = std::move(body);
-    return r;
-}
-
 std::string dataFile(const char *name)
 {
     QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));

@@ -55,8 +55,7 @@ class ContinuationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         tallyglass::abort = 0;
         setCurrentHost(&host);
         options.domain = QStringLiteral("amazon.com");
@@ -79,7 +78,7 @@ protected:
         server = std::make_unique<LoopbackServer>([page = std::move(page), answer](const HttpRequest &r) {
             return isContinuation(r) ? answer(r) : html(page);
         });
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->port())).c_str(), 1);
+        proxyThrough(server->port());
     }
 
     PageOutcome readPage(QSet<QString> *asked = nullptr, SeenProducts *seen = nullptr)
@@ -205,7 +204,7 @@ TEST_F(ContinuationTest, AnswersFillTheRowsInRankOrder)
         page.headers.emplace_back("Set-Cookie", "session-id=131-7; Path=/");
         return page;
     });
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server->port())).c_str(), 1);
+    proxyThrough(server->port());
     FetchSession session;
     options.fetch.session = &session;
     std::vector<int> appendedRanks;

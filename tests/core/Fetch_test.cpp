@@ -60,8 +60,7 @@ class FetchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         tallyglass::abort = 0;
         tuid = QStringLiteral("0.5");
         setCurrentHost(&host);
@@ -80,12 +79,7 @@ protected:
     void serve(LoopbackServer::Handler handler)
     {
         server = std::make_unique<LoopbackServer>(std::move(handler));
-        useProxyPort(server->port());
-    }
-
-    static void useProxyPort(int port)
-    {
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        proxyThrough(server->port());
     }
 
     RecordingHost host;
@@ -142,7 +136,7 @@ TEST_F(FetchTest, RedirectLimitOfTheFirstAttempt)
             const int left = std::stoi(req.path().substr(std::string("/hop/").size()));
             return left == 0 ? page("landed") : redirect("http://www.amazon.com/hop/" + std::to_string(left - 1));
         });
-        useProxyPort(server->port());
+        proxyThrough(server->port());
         const QString url = QStringLiteral("http://www.amazon.com/hop/%1").arg(c.hops);
 
         const FetchResult first = httpGet(url);
@@ -205,7 +199,7 @@ TEST_F(FetchTest, UnreachableServerTellsTheUserOnceAndStops)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.abortBefore);
         const RefusingPort refusing;
-        useProxyPort(refusing.port());
+        proxyThrough(refusing.port());
         host.warnings.clear();
         tallyglass::abort = c.abortBefore;
 
@@ -235,7 +229,7 @@ TEST_F(FetchTest, ServerThatStopsSending)
             r.stallAfter = c.stallAfter;
             return r;
         });
-        useProxyPort(server->port());
+        proxyThrough(server->port());
         host.warnings.clear();
         tallyglass::abort = 0;
         const QString url = QStringLiteral("http://www.amazon.com/stall");
@@ -296,7 +290,7 @@ TEST_F(FetchTest, BodyOverTheSizeLimitIsAFailedAttempt)
             r.chunked = c.chunked;
             return r;
         });
-        useProxyPort(server->port());
+        proxyThrough(server->port());
         host.warnings.clear();
         tallyglass::abort = 0;
 
@@ -446,7 +440,7 @@ TEST_F(FetchTest, FailedListPages)
         } else {
             server.reset();
             refusing = std::make_unique<RefusingPort>();
-            useProxyPort(refusing->port());
+            proxyThrough(refusing->port());
         }
         host.warnings.clear();
         tallyglass::abort = 0;
@@ -520,7 +514,7 @@ TEST_F(FetchTest, IdentityOfAListPageFetch)
 TEST_F(FetchTest, FailedPageAddsNothingAndTheRunStops)
 {
     const RefusingPort refusing;
-    useProxyPort(refusing.port());
+    proxyThrough(refusing.port());
     StringGrid grid(product::ColumnCount, 2);
     ProductTable(grid).SetDataGrid(QStringLiteral("FULL"), 768);
 

@@ -1,5 +1,6 @@
 #include "FilterEngine.h"
 
+#include "ProductCells.h"
 #include "ProductTable.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 namespace col = product;
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -20,11 +22,6 @@ namespace {
 QString S(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QString reviewsLink(const QString &count)
-{
-    return QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/B0X\">%1</a>").arg(count);
 }
 
 struct Product
@@ -43,17 +40,8 @@ constexpr Product fixture[] = {
 
 void addProduct(StringGrid &g, const Product &p)
 {
-    if (ProductTable::holdsData(g))
-        g.addRow();
-    const int r = g.rowCount() - 1;
-    g.setCell(col::LinkMark, r, S("<Z>http://www.amazon.com/dp/B0%1</Z>").arg(S(p.rank)));
-    g.setCell(col::Rank, r, S(p.rank));
-    g.setCell(col::ProductId, r, S("<a href=\"http://www.amazon.com/dp/B0%1/?\">B0%1</a>").arg(S(p.rank)));
-    g.setCell(col::Title, r, S(p.title));
-    g.setCell(col::ListPrice, r, S(p.listPrice));
-    g.setCell(col::Rating, r, S(p.rating));
-    const QString reviews = S(p.reviews);
-    g.setCell(col::Reviews, r, reviews == u"NA" ? reviews : reviewsLink(reviews));
+    ProductCells().product(QStringLiteral("B0") + S(p.rank)).rank(S(p.rank)).title(S(p.title)).listPrice(S(p.listPrice))
+        .rating(S(p.rating)).reviews(S(p.reviews), QStringLiteral("B0X")).appendTo(g);
 }
 
 QStringList visibleRanks(const StringGrid &g)

@@ -88,7 +88,7 @@ public:
     explicit SlowStorefront(int delayMs = 40, Special special = {})
         : m_delayMs(delayMs), m_special(std::move(special))
     {
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(m_server.port())).c_str(), 1);
+        proxyThrough(m_server.port());
     }
     ~SlowStorefront() { ::unsetenv("http_proxy"); }
 
@@ -148,10 +148,7 @@ private:
             if (std::optional<HttpReply> reply = m_special(category, page))
                 return *reply;
         }
-        HttpReply reply;
-        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = categoryPage(category, page);
-        return reply;
+        return htmlReply(categoryPage(category, page));
     }
 
     int m_delayMs;
@@ -203,8 +200,7 @@ class ParallelRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         tallyglass::abort = 0;
     }
     void TearDown() override
@@ -346,11 +342,9 @@ TEST_F(ParallelRunTest, AbortCancelsEveryRequestInFlightAtOnce)
             ++waiting;
             std::this_thread::sleep_for(3s);
             --waiting;
-            HttpReply reply;
-            reply.body = "late";
-            return reply;
+            return htmlReply("late");
         }, 60s);
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+        proxyThrough(server.port());
         RecordingHost host;
         std::chrono::steady_clock::time_point pressed;
         host.onProcessEvents = [&] {

@@ -1,3 +1,4 @@
+#include "ProductCells.h"
 #include "ProductTable.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <QString>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 namespace col = product;
 
 namespace {
@@ -18,14 +20,8 @@ QString reviewsCell(const QString &count)
 void addProduct(StringGrid &g, const QString &rank, const QString &title, const QString &listPrice,
                 const QString &reviews)
 {
-    if (ProductTable::holdsData(g))
-        g.addRow();
-    const int r = g.rowCount() - 1;
-    g.setCell(col::LinkMark, r, QStringLiteral("<Z>http://www.amazon.com/dp/B0%1</Z>").arg(rank));
-    g.setCell(col::Rank, r, rank);
-    g.setCell(col::Title, r, title);
-    g.setCell(col::ListPrice, r, listPrice);
-    g.setCell(col::Reviews, r, reviews);
+    ProductCells().linkMark(QStringLiteral("B0") + rank).rank(rank).title(title).listPrice(listPrice)
+        .set(col::Reviews, reviews).appendTo(g);
 }
 
 QStringList column(const StringGrid &g, int c)

@@ -5,6 +5,7 @@
 
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
+#include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordingHost.h"
 #include "TextExport.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 using testing_support::RecordingHost;
 
 namespace {
@@ -24,14 +26,8 @@ StringGrid productTable(int products)
 {
     StringGrid g;
     ProductTable(g).SetDataGrid(QStringLiteral("FULL"), 768);
-    for (int n = 1; n <= products; ++n) {
-        if (n > 1)
-            g.addRow();
-        g.setCell(product::LinkMark, n, QStringLiteral("<Z>http://www.amazon.com/dp/B%1</Z>").arg(n));
-        g.setCell(product::Rank, n, QString::number(n));
-        g.setCell(product::ProductId, n,
-                  QStringLiteral("<a href=\"http://www.amazon.com/dp/B%1/?\">B%1</a>").arg(n));
-    }
+    for (int n = 1; n <= products; ++n)
+        ProductCells().product(QStringLiteral("B%1").arg(n)).rank(n).appendTo(g);
     return g;
 }
 

@@ -1,11 +1,13 @@
 #include "RowCommands.h"
 
+#include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordingHost.h"
 
 #include <gtest/gtest.h>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 using testing_support::RecordingHost;
 
 namespace {
@@ -16,21 +18,9 @@ StringGrid products(int count)
 {
     StringGrid g;
     ProductTable(g).SetDataGrid(QStringLiteral("FULL"), 768);
-    for (int n = 1; n <= count; ++n) {
-        if (n > 1)
-            g.addRow();
-        const QString id = QStringLiteral("B00%1").arg(n);
-        const QString link = QStringLiteral("http://www.amazon.com/dp/") + id;
-        g.setCell(product::LinkMark, n, QStringLiteral("<Z>") + link + QStringLiteral("</Z>"));
-        g.setCell(product::Rank, n, QString::number(n));
-        g.setCell(product::ProductId, n, QStringLiteral("<a href=\"%1/?\">%2</a>").arg(link, id));
-        g.setCell(product::Title, n, QStringLiteral("Title %1").arg(n));
-        g.setCell(product::Reviews, n,
-                  n % 3 == 0 ? QStringLiteral("NA")
-                             : QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/%1\">10%2</a>")
-                                   .arg(id)
-                                   .arg(n));
-    }
+    for (int n = 1; n <= count; ++n)
+        ProductCells::numbered(n).reviews(n % 3 == 0 ? QStringLiteral("NA") : QStringLiteral("10%1").arg(n))
+            .appendTo(g);
     return g;
 }
 

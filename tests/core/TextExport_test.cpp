@@ -1,5 +1,6 @@
 #include "TextExport.h"
 
+#include "ProductCells.h"
 #include "ProductTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 
 namespace {
 
@@ -35,24 +37,20 @@ StringGrid table(const QList<Product> &products)
     StringGrid g;
     ProductTable(g).SetDataGrid(QStringLiteral("FULL"), 768);
     for (const Product &p : products) {
-        if (ProductTable::holdsData(g))
-            g.addRow();
-        const int r = g.rowCount() - 1;
-        const QString link = QStringLiteral("http://www.") + p.domain + QStringLiteral("/dp/") + p.id;
-        const QString values[] = {
-            QStringLiteral("<Z>") + link + QStringLiteral("</Z>"),
-            p.rank,
-            p.category,
-            QStringLiteral("<a href=\"%1/?\">%2</a>").arg(link, p.id),
-            p.title,
-            QStringLiteral("12"), QStringLiteral("25.00"), QStringLiteral("19.99"),
-            QStringLiteral("5.01"), QStringLiteral("20"), QStringLiteral("0.80"), QStringLiteral("4.5"),
-            p.reviews == u"NA" ? p.reviews
-                               : QStringLiteral("<a href=\"http://www.%1/product-reviews/%2\">%3</a>")
-                                     .arg(p.domain, p.id, p.reviews),
-        };
-        for (int c = 0; c < product::ColumnCount; ++c)
-            g.setCell(c, r, values[c]);
+        ProductCells()
+            .product(p.id, p.domain)
+            .rank(p.rank)
+            .set(product::Category, p.category)
+            .title(p.title)
+            .set(product::Top100, QStringLiteral("12"))
+            .listPrice(QStringLiteral("25.00"))
+            .set(product::SalePrice, QStringLiteral("19.99"))
+            .set(product::Savings, QStringLiteral("5.01"))
+            .set(product::SavingsPercent, QStringLiteral("20"))
+            .set(product::Comm, QStringLiteral("0.80"))
+            .rating(QStringLiteral("4.5"))
+            .reviews(p.reviews)
+            .appendTo(g);
     }
     return g;
 }

@@ -88,12 +88,9 @@ int main(int argc, char *argv[])
     }
     LoopbackServer server([](const HttpRequest &request) {
         const auto at = request.target.rfind("pg=");
-        HttpReply reply;
-        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        reply.body = listPage(at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3));
-        return reply;
+        return htmlReply(listPage(at == std::string::npos ? 1 : std::atoi(request.target.c_str() + at + 3)));
     });
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    proxyThrough(server.port());
     ::unsetenv("no_proxy");
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

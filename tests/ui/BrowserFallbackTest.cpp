@@ -30,8 +30,7 @@ class BrowserFallbackTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy", "HTTPS_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         m_server = std::make_unique<LoopbackServer>(
             [this](const HttpRequest &request) {
                 HttpReply reply;
@@ -50,7 +49,7 @@ private Q_SLOTS:
                 return reply;
             },
             std::chrono::seconds(110));
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(m_server->port())).c_str(), 1);
+        proxyThrough(m_server->port());
         // Read by the engine when it starts, which is not before the first page it reads.
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + QByteArrayLiteral(" --host-resolver-rules=\"MAP * 127.0.0.1:")

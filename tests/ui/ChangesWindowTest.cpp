@@ -55,9 +55,7 @@ class ChangesWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                                 "HTTPS_PROXY", "HTTP_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         QVERIFY(m_dir.isValid());
         m_server = std::make_unique<LoopbackServer>(
             [this](const HttpRequest &request) {
@@ -68,13 +66,10 @@ private Q_SLOTS:
                     p.rank = QString::number(rank) + u'.';
                     products += ListPageFixture::instance().product(p);
                 }
-                HttpReply reply;
-                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                reply.body = ListPageFixture::instance().page(products).toStdString();
-                return reply;
+                return htmlReply(ListPageFixture::instance().page(products).toStdString());
             },
             std::chrono::seconds(100));
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(m_server->port())).c_str(), 1);
+        proxyThrough(m_server->port());
     }
 
     void cleanupTestCase()

@@ -5,6 +5,7 @@
 
 #include "GridHeader.h"
 #include "GridView.h"
+#include "ProductCells.h"
 #include "ProgramValues.h"
 #include "RealMessageBox.h"
 #include "RecordFile.h"
@@ -19,23 +20,10 @@
 #include <QToolButton>
 
 using namespace tallyglass;
+using testing_support::ProductCells;
 using testing_support::RealMessageBox;
 
 namespace {
-
-void addProduct(StringGrid &g, int n)
-{
-    if (ProductTable::holdsData(g))
-        g.addRow();
-    const int r = g.rowCount() - 1;
-    const QString id = QStringLiteral("B00%1").arg(n);
-    const QString link = QStringLiteral("http://www.amazon.com/dp/") + id;
-    g.setCell(product::LinkMark, r, QStringLiteral("<Z>") + link + QStringLiteral("</Z>"));
-    g.setCell(product::Rank, r, QString::number(n));
-    g.setCell(product::ProductId, r, QStringLiteral("<a href=\"%1/?\">%2</a>").arg(link, id));
-    g.setCell(product::Title, r, QStringLiteral("Title %1").arg(n));
-    g.setCell(product::Reviews, r, QStringLiteral("NA"));
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -84,7 +72,7 @@ private Q_SLOTS:
     {
         StringGrid &grid = m_form->dataGrid();
         for (int n = 1; n <= 3; ++n)
-            addProduct(grid, n);
+            ProductCells::numbered(n).noReviews().appendTo(grid);
         grid.setCellColour(product::ListPrice, 0, ProductTable::filteredSortHighlight);
         grid.setColWidth(product::Title, 123);
         QCOMPARE(WorkingDir, folderOf(m_dir.path()));
@@ -155,7 +143,7 @@ private Q_SLOTS:
     void brokenFileChangesNothing()
     {
         StringGrid &grid = m_form->dataGrid();
-        addProduct(grid, 1);
+        ProductCells::numbered(1).noReviews().appendTo(grid);
         const QString good = m_dir.filePath(QStringLiteral("good.tgp"));
         QVERIFY(saveRecordFile(grid, good).ok());
         const QString broken = m_dir.filePath(QStringLiteral("broken.tgp"));
@@ -163,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(readFile(good).chopped(3));
         f.close();
-        addProduct(grid, 2);
+        ProductCells::numbered(2).noReviews().appendTo(grid);
         WorkingDir = QStringLiteral("/nowhere/");
 
         m_yes = false; // "No": go on and load
@@ -190,8 +178,8 @@ private Q_SLOTS:
     void loadAsksWhileEveryRowIsHidden()
     {
         StringGrid &grid = m_form->dataGrid();
-        addProduct(grid, 1);
-        addProduct(grid, 2);
+        ProductCells::numbered(1).noReviews().appendTo(grid);
+        ProductCells::numbered(2).noReviews().appendTo(grid);
         const QString other = m_dir.filePath(QStringLiteral("other.tgp"));
         QVERIFY(saveRecordFile(grid, other).ok());
         grid.setFilterTest([](const QString &, const QString &) { return false; });
@@ -222,7 +210,7 @@ private Q_SLOTS:
     void filterSetIsNoProjectFile()
     {
         StringGrid &grid = m_form->dataGrid();
-        addProduct(grid, 1);
+        ProductCells::numbered(1).noReviews().appendTo(grid);
         const QString filterSet = m_dir.filePath(QStringLiteral("conditions.tgpf"));
         StringGrid conditions(3, 2);
         conditions.setCell(0, 0, QStringLiteral("Column"));

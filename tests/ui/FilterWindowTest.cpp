@@ -7,6 +7,7 @@
 #include "GridModel.h"
 #include "GridView.h"
 #include "MainFrm.h"
+#include "ProductCells.h"
 #include "ProgramValues.h"
 #include "RealMessageBox.h"
 
@@ -49,14 +50,9 @@ constexpr Item products[] = {
 void fill(StringGrid &g)
 {
     for (const Item &p : products) {
-        if (ProductTable::holdsData(g))
-            g.addRow();
-        const int r = g.rowCount() - 1;
-        g.setCell(product::LinkMark, r, QStringLiteral("<Z>http://www.amazon.com/dp/B0%1</Z>").arg(QLatin1String(p.rank)));
-        g.setCell(product::Rank, r, QString::fromLatin1(p.rank));
-        g.setCell(product::Title, r, QString::fromLatin1(p.title));
-        g.setCell(product::Rating, r, QString::fromLatin1(p.rating));
-        g.setCell(product::Reviews, r, QStringLiteral("NA"));
+        const QString rank = QString::fromLatin1(p.rank);
+        testing_support::ProductCells().linkMark(QStringLiteral("B0") + rank).rank(rank).title(QString::fromLatin1(p.title))
+            .rating(QString::fromLatin1(p.rating)).noReviews().appendTo(g);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "GridModel.h"
 #include "GridView.h"
 #include "MainFrm.h"
+#include "ProductCells.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,17 +24,8 @@ namespace {
 
 void addProduct(StringGrid &g, const QString &rank, const QString &id, const QString &reviews)
 {
-    if (ProductTable::holdsData(g))
-        g.addRow();
-    const int r = g.rowCount() - 1;
-    const QString link = QStringLiteral("http://www.amazon.com/dp/") + id;
-    g.setCell(product::LinkMark, r, QStringLiteral("<Z>") + link + QStringLiteral("</Z>"));
-    g.setCell(product::Rank, r, rank);
-    g.setCell(product::ProductId, r,
-              QStringLiteral("<a href=\"%1/?\">%2</a>").arg(link, id));
-    g.setCell(product::Title, r, QStringLiteral("Title ") + rank);
-    g.setCell(product::ListPrice, r, QStringLiteral("NA"));
-    g.setCell(product::Reviews, r, reviews);
+    testing_support::ProductCells().product(id).rank(rank).title(QStringLiteral("Title ") + rank)
+        .listPrice(QStringLiteral("NA")).set(product::Reviews, reviews).appendTo(g);
 }
 
 QPoint cellCentre(GridView *view, int row, int col)

@@ -5,6 +5,7 @@
 
 #include "FindBar.h"
 #include "GridView.h"
+#include "ProductCells.h"
 #include "UiColours.h"
 
 #include <QAction>
@@ -26,17 +27,10 @@ namespace {
 // Product n: rank n, ID B00n, title "Title n" ("TITLE n" for n = 3), reviews "1n" as a link.
 void addProduct(StringGrid &g, int n)
 {
-    if (ProductTable::holdsData(g))
-        g.addRow();
-    const int r = g.rowCount() - 1;
-    const QString id = QStringLiteral("B00%1").arg(n);
-    const QString link = QStringLiteral("http://www.amazon.com/dp/") + id;
-    g.setCell(product::LinkMark, r, QStringLiteral("<Z>") + link + QStringLiteral("</Z>"));
-    g.setCell(product::Rank, r, QString::number(n));
-    g.setCell(product::ProductId, r, QStringLiteral("<a href=\"%1/?\">%2</a>").arg(link, id));
-    g.setCell(product::Title, r, (n == 3 ? QStringLiteral("TITLE %1") : QStringLiteral("Title %1")).arg(n));
-    g.setCell(product::Reviews, r,
-              QStringLiteral("<a href=\"http://www.amazon.com/product-reviews/%1\">1%2</a>").arg(id).arg(n));
+    testing_support::ProductCells::numbered(n)
+        .title((n == 3 ? QStringLiteral("TITLE %1") : QStringLiteral("Title %1")).arg(n))
+        .reviews(QStringLiteral("1%1").arg(n))
+        .appendTo(g);
 }
 
 bool near(QColor a, QColor b)

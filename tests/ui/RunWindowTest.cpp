@@ -42,11 +42,6 @@ namespace {
 
 constexpr int productsPerPage = 2;
 
-void useProxy(int port)
-{
-    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
-}
-
 // What the window shows, sampled while a run is going on.
 struct WindowState
 {
@@ -68,9 +63,7 @@ class RunWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                                 "HTTPS_PROXY", "HTTP_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         QVERIFY(m_dir.isValid());
         m_cardsPage = capturedUsPage();
         QVERIFY(!m_cardsPage.empty());
@@ -90,23 +83,16 @@ private Q_SLOTS:
                     reply.body = "Internal error";
                     return reply;
                 }
-                if (m_serveCards) {
-                    HttpReply reply;
-                    reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                    reply.body = m_cardsPage;
-                    return reply;
-                }
+                if (m_serveCards)
+                    return htmlReply(m_cardsPage);
                 QString products;
                 for (int k = 1; k <= productsPerPage; ++k)
                     products += ListPageFixture::instance().product(
                         ProductSpec::numbered((page - 1) * productsPerPage + k));
-                HttpReply reply;
-                reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                reply.body = ListPageFixture::instance().page(products).toStdString();
-                return reply;
+                return htmlReply(ListPageFixture::instance().page(products).toStdString());
             },
             std::chrono::seconds(100));
-        useProxy(m_server->port());
+        proxyThrough(m_server->port());
     }
 
     void cleanupTestCase()
@@ -291,11 +277,11 @@ private Q_SLOTS:
         choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
         {
             const RefusingPort refused;
-            useProxy(refused.port());
+            proxyThrough(refused.port());
             m_inRun = true;
             QTest::mouseClick(find<QToolButton>("GoBtn"), Qt::LeftButton);
             m_inRun = false;
-            useProxy(m_server->port());
+            proxyThrough(m_server->port());
         }
         // The fetcher's message, and no second one at the end: the run had nothing else to tell.
         QCOMPARE(m_asked, (QStringList{QStringLiteral("warning: ") + connectionErrorMessage()}));

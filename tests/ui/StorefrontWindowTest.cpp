@@ -30,14 +30,6 @@ using namespace testing_support;
 
 namespace {
 
-HttpReply htmlReply(std::string body)
-{
-    HttpReply r;
-    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-    r.body = std::move(body);
-    return r;
-}
-
 // The German list root: its tree names one department.
 const char *const rootPage =
     "<html><body><div role=\"tree\" data-card-metrics-id=\"p13n-zg-nav-tree-all_zeitgeist-lists_0\">"
@@ -61,9 +53,7 @@ class StorefrontWindowTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
-                                 "HTTPS_PROXY", "HTTP_PROXY"})
-            ::unsetenv(name);
+        clearOtherProxies();
         QVERIFY(m_dir.isValid());
         QFile de(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/cards_page_de.html"));
         QVERIFY(de.open(QIODevice::ReadOnly));
@@ -83,7 +73,7 @@ private Q_SLOTS:
                 return r;
             },
             std::chrono::seconds(100));
-        ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(m_server->port())).c_str(), 1);
+        proxyThrough(m_server->port());
     }
 
     void cleanupTestCase()

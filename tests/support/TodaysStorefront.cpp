@@ -1,31 +1,19 @@
-#pragma once
+#include "TodaysStorefront.h"
 
-// A loopback storefront's side of today's list pages: pages that list more ranks than they have
-// cards, and the answer to the page's request for the other cards. Every card is made from the
-// first card of the captured US page (tests/data/bestsellers-us-tools.html), with another product
-// ID, title, rating, review count and price, so the cards are in the storefront's own markup.
-
-#include "LoopbackServer.h"
-
+#include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
-#include <set>
-#include <string>
-#include <vector>
+#ifndef TALLYGLASS_TEST_DATA_DIR
+#error "TALLYGLASS_TEST_DATA_DIR must name tests/data"
+#endif
 
 namespace testing_support {
 
-inline std::string capturedUsPage()
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/bestsellers-us-tools.html"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
+namespace {
 
 // What the captured page's first card says, as written in it.
 struct FirstCard
@@ -40,7 +28,7 @@ struct FirstCard
 };
 
 // The captured page's first card: from its first id="gridItemRoot" to the second.
-inline std::string firstCardMarkup()
+std::string firstCardMarkup()
 {
     static const std::string card = [] {
         const std::string page = capturedUsPage();
@@ -51,33 +39,44 @@ inline std::string firstCardMarkup()
     return card;
 }
 
-// The fields of the card made for a rank.
-struct MadeCard
+void replaceAll(std::string &s, const std::string &from, const std::string &to)
 {
-    std::string id, title, rating, reviews, price;
-};
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
 
-inline std::string madeId(int rank)
+// The entry of the page's JSON list for a rank, HTML-escaped as in the attribute.
+std::string listEntry(int rank, const std::string &id)
+{
+    return "{&quot;id&quot;:&quot;" + id + "&quot;,&quot;metadataMap&quot;:{&quot;render.zg.rank&quot;:&quot;"
+           + std::to_string(rank) + "&quot;,&quot;disablePercolateLinkParams&quot;:&quot;true&quot;},"
+           + "&quot;linkParameters&quot;:{}}";
+}
+
+} // namespace
+
+std::string capturedUsPage()
+{
+    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/bestsellers-us-tools.html"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+std::string madeId(int rank)
 {
     std::string digits = std::to_string(rank);
     return "C" + std::string(9 - digits.size(), '0') + digits;
 }
 
-inline MadeCard madeFields(int rank)
+MadeCard madeFields(int rank)
 {
     return {madeId(rank), "Made product number " + std::to_string(rank),
             "4." + std::to_string(rank % 10), std::to_string(rank) + "," + std::to_string(100 + rank),
             std::to_string(rank) + ".25"};
 }
 
-inline void replaceAll(std::string &s, const std::string &from, const std::string &to)
-{
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
-
-// The first card, made into the card of `id` at `rank` (madeFields(rank) but for the ID).
-inline std::string cardFor(int rank, const std::string &id)
+std::string cardFor(int rank, const std::string &id)
 {
     std::string card = firstCardMarkup();
     const MadeCard f = madeFields(rank);
@@ -90,22 +89,7 @@ inline std::string cardFor(int rank, const std::string &id)
     return card;
 }
 
-// The entry of the page's JSON list for a rank, HTML-escaped as in the attribute.
-inline std::string listEntry(int rank, const std::string &id)
-{
-    return "{&quot;id&quot;:&quot;" + id + "&quot;,&quot;metadataMap&quot;:{&quot;render.zg.rank&quot;:&quot;"
-           + std::to_string(rank) + "&quot;,&quot;disablePercolateLinkParams&quot;:&quot;true&quot;},"
-           + "&quot;linkParameters&quot;:{}}";
-}
-
-constexpr const char *kAcpPath = "/acp/p13n-zg-list-grid-desktop/p13n-zg-list-grid-desktop-test-1/";
-constexpr const char *kAcpParams = "tok=Zm9vYmFy;ts=1669569455721;rid=TESTRID;d1=500;d2=0";
-
-// A page of today's layout listing ranks 1..`ranks` with cards for 1..`cards` (made cards, rank r
-// having madeId(r)); `continuation` gives the list's element the continuation attributes, with
-// `acpPath` as its path.
-inline std::string todaysPage(int ranks, int cards, bool continuation = true,
-                              const std::string &acpPath = kAcpPath)
+std::string todaysPage(int ranks, int cards, bool continuation, const std::string &acpPath)
 {
     std::string entries;
     for (int r = 1; r <= ranks; ++r)
@@ -122,10 +106,7 @@ inline std::string todaysPage(int ranks, int cards, bool continuation = true,
     return page;
 }
 
-// A page of today's layout that names no continuation: ranks 1..6, cards 1 and 2, and a small
-// script that fetches cards 3 to 6 from "/more-cards" (lateCards()) only once the page is
-// scrolled to the end of a grid taller than any window.
-inline std::string todaysPageFetchingLate()
+std::string todaysPageFetchingLate()
 {
     std::string page = todaysPage(6, 2, false);
     const std::string script =
@@ -142,7 +123,7 @@ inline std::string todaysPageFetchingLate()
     return page;
 }
 
-inline std::string lateCards()
+std::string lateCards()
 {
     std::string cards;
     for (int rank = 3; rank <= 6; ++rank)
@@ -150,9 +131,7 @@ inline std::string lateCards()
     return cards;
 }
 
-// The products a continuation request asks for: (rank, ID) from its JSON body, or none when the
-// body is not what the page's script sends.
-inline std::vector<std::pair<int, std::string>> askedProducts(const HttpRequest &request)
+std::vector<std::pair<int, std::string>> askedProducts(const HttpRequest &request)
 {
     std::vector<std::pair<int, std::string>> out;
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
@@ -166,13 +145,12 @@ inline std::vector<std::pair<int, std::string>> askedProducts(const HttpRequest 
     return out;
 }
 
-inline bool isContinuation(const HttpRequest &request)
+bool isContinuation(const HttpRequest &request)
 {
     return request.method == "POST" && request.path().find("/nextPage?") != std::string::npos;
 }
 
-// The storefront's answer to a continuation request: a card for every product asked.
-inline HttpReply continuationAnswer(const HttpRequest &request)
+HttpReply continuationAnswer(const HttpRequest &request)
 {
     HttpReply reply;
     reply.headers = {{"Content-Type", "text/html;charset=UTF-8"}};

@@ -2,12 +2,15 @@
 
 // A small HTTP/1.1 server on 127.0.0.1 for the network tests. It plays the storefront: the tests
 // point http_proxy at it, so the program's real addresses (http://www.amazon.com/…) arrive here
-// unchanged in the request line. One connection at a time, "Connection: close" on every reply.
-// The serving thread stops by itself after its lifetime, whatever the client does.
+// unchanged in the request line. Every connection is served on a thread of its own, so that
+// clients that fetch in parallel are served in parallel; "Connection: close" on every reply.
+// The server stops by itself after its lifetime, whatever the clients do, and its destructor
+// waits for every connection's thread.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +27,8 @@ struct HttpRequest
     std::string version; // "HTTP/1.1"
     std::map<std::string, std::string> headers; // names in lower case
     std::string body; // as long as its Content-Length says
+    // When the server had read the whole request: the server keeps its requests in this order.
+    std::chrono::steady_clock::time_point arrived;
 
     std::string header(const std::string &lowerName) const;
     // The target without scheme and host.
@@ -49,6 +54,15 @@ struct HttpReply
     int delayMs = 0;
 };
 
+// A page of HTML in UTF-8.
+HttpReply htmlReply(std::string body);
+
+// Removes every proxy setting of this process's environment but http_proxy, so that none sends
+// a request around the loopback storefront or elsewhere.
+void clearOtherProxies();
+// Points this process's http_proxy at the loopback `port`.
+void proxyThrough(int port);
+
 // A loopback port that is bound but never listens, for as long as this object lives:
 // connections to it are refused, and no other process can take the port meanwhile.
 class RefusingPort
@@ -69,6 +83,8 @@ private:
 class LoopbackServer
 {
 public:
+    // Called on the connection's thread: requests that come in at the same time are handled at
+    // the same time, so a handler guards whatever it changes.
     using Handler = std::function<HttpReply(const HttpRequest &)>;
 
     explicit LoopbackServer(Handler handler,
@@ -79,24 +95,38 @@ public:
     LoopbackServer &operator=(const LoopbackServer &) = delete;
 
     int port() const { return m_port; }
+    // In the order they arrived.
     std::vector<HttpRequest> requests() const;
     // True while a reply holds its connection without sending.
-    bool stalling() const { return m_stalling; }
-
+    bool stalling() const { return m_stalling > 0; }
+    // The most connections that were open at the same time so far.
+    int maxConcurrent() const { return m_maxOpen; }
 
 private:
+    struct Connection
+    {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
     void serve();
     void handle(int client);
     bool expired() const;
+    // Joins the threads of the connections that have ended (of all of them with `all`).
+    void joinConnections(bool all);
 
     Handler m_handler;
     int m_listen = -1;
     int m_port = 0;
     std::chrono::steady_clock::time_point m_deadline;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_stalling{false};
+    std::atomic<int> m_stalling{0};
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_maxOpen{0};
     mutable std::mutex m_mutex;
     std::vector<HttpRequest> m_requests;
+    // Only the accepting thread touches the list.
+    std::list<Connection> m_connections;
     std::thread m_thread;
 };
 

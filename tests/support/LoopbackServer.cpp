@@ -47,6 +47,21 @@ const char *reasonFor(int status)
     }
 }
 
+// Waits up to a tick for bytes from `client` and appends them to `into`; false once the client
+// has closed the connection or it failed.
+bool receiveSome(int client, std::string &into)
+{
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, tickMs) <= 0)
+        return true;
+    char buf[4096];
+    const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+    if (n <= 0)
+        return false;
+    into.append(buf, size_t(n));
+    return true;
+}
+
 sockaddr_in loopback(int port)
 {
     sockaddr_in addr{};
@@ -73,6 +88,26 @@ std::string HttpRequest::path() const
     return slash == std::string::npos ? std::string("/") : target.substr(slash);
 }
 
+HttpReply htmlReply(std::string body)
+{
+    HttpReply r;
+    r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    r.body = std::move(body);
+    return r;
+}
+
+void clearOtherProxies()
+{
+    for (const char *name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "https_proxy",
+                             "HTTPS_PROXY", "HTTP_PROXY"})
+        ::unsetenv(name);
+}
+
+void proxyThrough(int port)
+{
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+}
+
 LoopbackServer::LoopbackServer(Handler handler, std::chrono::milliseconds lifetime)
     : m_handler(std::move(handler)), m_deadline(std::chrono::steady_clock::now() + lifetime)
 {
@@ -83,7 +118,7 @@ LoopbackServer::LoopbackServer(Handler handler, std::chrono::milliseconds lifeti
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr = loopback(0);
     if (::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(m_listen, 16) != 0) {
+        || ::listen(m_listen, 64) != 0) {
         ::close(m_listen);
         throw std::runtime_error("bind or listen failed");
     }
@@ -131,14 +166,38 @@ bool LoopbackServer::expired() const
 void LoopbackServer::serve()
 {
     while (!expired()) {
+        joinConnections(false);
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, tickMs) <= 0)
             continue;
         const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        handle(client);
-        ::close(client);
+        const int open = ++m_open;
+        for (int most = m_maxOpen; open > most && !m_maxOpen.compare_exchange_weak(most, open);) {
+        }
+        Connection &connection = m_connections.emplace_back();
+        connection.thread = std::thread([this, client, &connection] {
+            handle(client);
+            ::close(client);
+            --m_open;
+            connection.done = true;
+        });
+    }
+    // Every connection sees the time is up within a tick, unless its handler or reply delay
+    // still runs.
+    joinConnections(true);
+}
+
+void LoopbackServer::joinConnections(bool all)
+{
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (all || it->done) {
+            it->thread.join();
+            it = m_connections.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -148,16 +207,9 @@ void LoopbackServer::handle(int client)
     std::string head;
     const auto readDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (head.find("\r\n\r\n") == std::string::npos) {
-        if (expired() || std::chrono::steady_clock::now() >= readDeadline || head.size() > 65536)
+        if (expired() || std::chrono::steady_clock::now() >= readDeadline || head.size() > 65536
+            || !receiveSome(client, head))
             return;
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, tickMs) <= 0)
-            continue;
-        char buf[4096];
-        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-        if (n <= 0)
-            return;
-        head.append(buf, size_t(n));
     }
     std::string received = head.substr(head.find("\r\n\r\n") + 4);
     head.resize(head.find("\r\n\r\n"));
@@ -185,20 +237,14 @@ void LoopbackServer::handle(int client)
     // The body, as long as the request says; one that does not come in time is cut short.
     const size_t length = size_t(std::strtoull(request.header("content-length").c_str(), nullptr, 10));
     while (received.size() < length && length <= (size_t(16) << 20)) {
-        if (expired() || std::chrono::steady_clock::now() >= readDeadline)
+        if (expired() || std::chrono::steady_clock::now() >= readDeadline
+            || !receiveSome(client, received))
             break;
-        pollfd p{client, POLLIN, 0};
-        if (::poll(&p, 1, tickMs) <= 0)
-            continue;
-        char buf[4096];
-        const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        received.append(buf, size_t(n));
     }
     request.body = received.substr(0, length);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        request.arrived = std::chrono::steady_clock::now();
         m_requests.push_back(request);
     }
 
@@ -252,7 +298,7 @@ void LoopbackServer::handle(int client)
         return;
 
     // Hold the connection silently until the client closes it or the server's time is up.
-    m_stalling = true;
+    ++m_stalling;
     while (!expired()) {
         pollfd p{client, POLLIN, 0};
         if (::poll(&p, 1, tickMs) <= 0)
@@ -261,7 +307,7 @@ void LoopbackServer::handle(int client)
         if (::recv(client, buf, sizeof buf, 0) <= 0)
             break;
     }
-    m_stalling = false;
+    --m_stalling;
 }
 
 } // namespace testing_support
