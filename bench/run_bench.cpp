@@ -35,8 +35,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace tallyglass;
@@ -185,9 +187,16 @@ void BM_ParallelAllCategories(benchmark::State &state)
             products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
         replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
         replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
-        replies[size_t(n)].delayMs = delayMs;
     }
-    LoopbackServer server([&replies](const HttpRequest &request) {
+    // Counted while the storefront takes its time over a page: the requests it has on hand.
+    std::atomic<int> atOnce{0};
+    std::atomic<int> mostAtOnce{0};
+    LoopbackServer server([&](const HttpRequest &request) {
+        const int now = ++atOnce;
+        for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        --atOnce;
         return replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
     }, std::chrono::minutes(5));
     clearOtherProxies();
@@ -219,7 +228,7 @@ void BM_ParallelAllCategories(benchmark::State &state)
     const double floor = double(pages) * delayMs / 1000.0 / connections;
     state.counters["pages"] = double(server.requests().size()) / double(state.iterations());
     state.counters["rows"] = rows;
-    state.counters["most_at_once"] = server.maxConcurrent();
+    state.counters["most_at_once"] = mostAtOnce.load();
     state.counters["floor_s"] = floor;
     state.counters["vs_floor"] = wall.count() / double(state.iterations()) / floor;
     if (host.warnings > 0 || rows != 20 * pages)

@@ -63,6 +63,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <csignal>
@@ -112,7 +113,15 @@ public:
                 return; // the progress line says it
             m_progress.finish();
         }
-        writeErr(text + u'\n');
+        // How many requests are in flight changes all the time; the log names each page once,
+        // the same whatever the number of connections.
+        static const QRegularExpression inFlight(QStringLiteral(" \\(\\d+ at once\\)$"));
+        QString line = text;
+        line.remove(inFlight);
+        if (line == m_lastLine)
+            return;
+        m_lastLine = line;
+        writeErr(line + u'\n');
     }
     void setProgress(int position, int maximum) override
     {
@@ -122,6 +131,7 @@ public:
 
 private:
     ProgressLine &m_progress;
+    QString m_lastLine;
 };
 
 // Records one `run` into the history at `databasePath` (none: the default place), unless `off`.

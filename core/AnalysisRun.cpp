@@ -47,8 +47,11 @@ private:
 class WaitingWatch : public Host
 {
 public:
-    WaitingWatch(Host &runHost, QString category, int page)
-        : m_runHost(runHost), m_outer(currentHost()), m_category(std::move(category)), m_page(page)
+    // `status` gives the run's status text as it stands, refreshed while the wait is short (the
+    // number of requests in flight changes).
+    WaitingWatch(Host &runHost, QString category, int page, std::function<QString()> status = {})
+        : m_runHost(runHost), m_outer(currentHost()), m_category(std::move(category)), m_page(page),
+          m_status(std::move(status)), m_shown(m_status ? m_status() : QString())
     {
         m_clock.start();
         setCurrentHost(this);
@@ -63,6 +66,11 @@ public:
         if (seconds >= firstNoticeSeconds && seconds != m_told) {
             m_told = seconds;
             m_runHost.setStatusText(waitingText(m_category, m_page, seconds));
+        } else if (seconds < firstNoticeSeconds && m_status) {
+            if (QString text = m_status(); text != m_shown) {
+                m_shown = std::move(text);
+                m_runHost.setStatusText(m_shown);
+            }
         }
         if (m_outer)
             m_outer->processEvents();
@@ -101,6 +109,8 @@ private:
     Host *m_outer;
     QString m_category;
     int m_page;
+    std::function<QString()> m_status;
+    QString m_shown;
     QElapsedTimer m_clock;
     int m_told = -1;
 };
@@ -213,6 +223,8 @@ public:
 
     std::optional<PageOutcome> read(size_t index, const PageRequest &request) override
     {
+        if (m_pages.pageStarting)
+            m_pages.pageStarting(request);
         std::optional<PageOutcome> page = m_lanes.take(index, request.page);
         if (!page)
             return page;
@@ -468,7 +480,7 @@ RunOutcome runPages(const RunChoices &choices, Host &host, PageSupply &supply)
                     return name.isEmpty() ? target.link : name;
                 };
                 const std::optional<PageOutcome> got = [&] {
-                    const WaitingWatch watch(host, nameNow(), page);
+                    const WaitingWatch watch(host, nameNow(), page, [&] { return statusText(counter); });
                     return supply.read(next, request);
                 }();
                 if (!got) {

@@ -143,7 +143,8 @@ struct RunPages
 {
     StringGrid *grid = nullptr;
     PageReadOptions options;
-    // Before a page is read, in a one-connection run (the command line's progress line).
+    // When the run comes to a page, before it is read or taken as read (the command line's
+    // progress line).
     std::function<void(const PageRequest &request)> pageStarting;
     // After each page's rows went into the grid, in run order, on the run's thread.
     std::function<void(const PageRequest &request, const PageOutcome &page)> pageRead;

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -225,7 +226,12 @@ TEST(CliRun, AllCategoriesReadsEveryMainCategory)
         for (const std::string &t : fivePages(CategoryItemLink(mains.item(m)) + S("?pg=")))
             expected.push_back(t);
     }
-    EXPECT_EQ(targetsOf(server.requests()), expected);
+    // Two connections by default: the categories are read side by side, so the requests come
+    // in another order, but they are these and no others, and the rows below keep the order.
+    std::vector<std::string> asked = targetsOf(server.requests());
+    std::sort(asked.begin(), asked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected);
 
     // One product per page, ranked by its page number, under its main category's caption.
     const QStringList lines = linesOf(run.out);

@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -75,8 +77,13 @@ private Q_SLOTS:
                     return continuationAnswer(request);
                 const int page = pageNumber(request.target);
                 m_lastPage = page;
+                // Requests on hand at once, counted while the page is prepared.
+                const int atOnce = ++m_atOnce;
+                for (int most = m_mostAtOnce; atOnce > most && !m_mostAtOnce.compare_exchange_weak(most, atOnce);) {
+                }
+                const auto leave = qScopeGuard([this] { --m_atOnce; });
                 std::this_thread::sleep_for(
-                    std::chrono::milliseconds(page == m_abortOnPage ? 150 : 30));
+                    std::chrono::milliseconds(m_slowMs > 0 ? m_slowMs.load() : page == m_abortOnPage ? 150 : 30));
                 if (m_failPage == page) {
                     HttpReply reply;
                     reply.status = 500;
@@ -111,6 +118,9 @@ private Q_SLOTS:
         m_abortOnPage = 0;
         m_lastPage = 0;
         m_abortPressed = false;
+        m_abortWhenAtOnce = 0;
+        m_slowMs = 0;
+        m_mostAtOnce = 0;
         m_sampler = std::make_unique<QTimer>();
         m_sampler->setInterval(5);
         connect(m_sampler.get(), &QTimer::timeout, this, &RunWindowTest::sample);
@@ -122,6 +132,8 @@ private Q_SLOTS:
         m_sampler.reset();
         setCurrentHost(nullptr);
         m_form.reset();
+        // Each test starts from the default settings.
+        QFile::remove(m_dir.filePath(QStringLiteral("tallyglass.ini")));
     }
 
     // A US category, then a UK category: five pages each, the controls locked while the run
@@ -348,6 +360,9 @@ private Q_SLOTS:
     // save holds the products read before it, and a Clear is not undone by the rest of the page.
     void saveAndClearInTheMiddleOfAPage()
     {
+        // Rows go in one by one as they are read when the run reads one page at a time; with
+        // more connections a page goes in whole, once the run comes to it.
+        useSettings("[SETTINGS]\nConnections=1\n");
         choose(0, QStringLiteral("Best Sellers"), QStringLiteral("Books"));
         const QString file = m_dir.filePath(QStringLiteral("midrun.tgp"));
         m_form->host().setFileAnswerer([&file](const QString &, const QString &, const QString &,
@@ -385,6 +400,52 @@ private Q_SLOTS:
         QCOMPARE(grid.rowCount(), 1 + 5);
         for (int row = 1; row <= 5; ++row)
             QCOMPARE(grid.cell(product::Rank, row), QString::number(5 + row));
+    }
+
+    // With four connections the categories of a list are read side by side: the status says how
+    // many requests are in flight, and the rows are those of one connection, in the same order.
+    void allCategoriesSideBySide()
+    {
+        useSettings("[SETTINGS]\nConnections=4\n");
+        choose(1, QStringLiteral("Hot New Releases"), QString());
+        find<QCheckBox>("AllCatsCB")->setChecked(true);
+        const int categories = find<QComboBox>("CategoriesCB")->count();
+        QVERIFY(categories > 4);
+        const std::vector<std::string> asked = clickStart();
+        QCOMPARE(int(asked.size()), 5 * categories);
+        verifyIdleAfterRun();
+        QCOMPARE(m_asked, QStringList());
+        QCOMPARE(m_mostAtOnce.load(), 4);
+        QStringList statuses;
+        for (const WindowState &state : m_seen)
+            statuses << state.status;
+        QVERIFY2(statuses.filter(QStringLiteral(" at once)")).size() > 0, qPrintable(statuses.join(u'|')));
+        const StringGrid &grid = m_form->dataGrid();
+        QCOMPARE(grid.rowCount(), 1 + 10 * categories);
+        for (int c = 0; c < categories; ++c)
+            verifyRows(1 + 10 * c, 10 * (c + 1), find<QComboBox>("CategoriesCB")->itemText(c),
+                       QStringLiteral("amazon.co.uk"));
+    }
+
+    // Abort while four pages are awaited: every request in flight ends at once, long before
+    // the pages would have come, and the window is idle again with "Aborted".
+    void abortEndsTheRequestsInFlightAtOnce()
+    {
+        useSettings("[SETTINGS]\nConnections=4\n");
+        choose(1, QStringLiteral("Hot New Releases"), QString());
+        find<QCheckBox>("AllCatsCB")->setChecked(true);
+        m_slowMs = 4000;
+        m_abortWhenAtOnce = 4;
+        QElapsedTimer clock;
+        clock.start();
+        clickStart();
+        const qint64 took = clock.elapsed();
+        QVERIFY(m_abortPressed);
+        verifyIdleAfterRun(QStringLiteral("Aborted"));
+        QCOMPARE(m_form->lastRun().status, RunStatus::Aborted);
+        QVERIFY(!ProductTable::holdsData(m_form->dataGrid())); // no page had come
+        QCOMPARE(m_asked, QStringList());
+        QVERIFY2(took < m_slowMs, qPrintable(QString::number(took)));
     }
 
     // The settings file's UserAgent is the first attempt's identity; one that could add
@@ -466,6 +527,16 @@ private:
         QVERIFY(categories->currentIndex() >= 0);
     }
 
+    // A new window that reads `ini` as its settings file.
+    void useSettings(const QByteArray &ini)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("tallyglass.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+        file.close();
+        createForm();
+    }
+
     // Presses Start and returns the addresses the run asked for.
     std::vector<std::string> clickStart()
     {
@@ -500,7 +571,9 @@ private:
                           !progress->isHidden(),
                           progress->maximum(),
                           find<QLabel>("StatusPanel1")->text()});
-        if (m_abortOnPage > 0 && m_lastPage >= m_abortOnPage && !m_abortPressed) {
+        const bool allInFlight = m_abortWhenAtOnce > 0
+            && m_seen.back().status.endsWith(QStringLiteral("(%1 at once)").arg(m_abortWhenAtOnce));
+        if (((m_abortOnPage > 0 && m_lastPage >= m_abortOnPage) || allInFlight) && !m_abortPressed) {
             m_abortPressed = true;
             QTest::mouseClick(find<QToolButton>("AbortBtn"), Qt::LeftButton);
         }
@@ -565,6 +638,10 @@ private:
     std::atomic<bool> m_serveCards{false};
     std::string m_cardsPage;
     std::atomic<int> m_lastPage{0};
+    std::atomic<int> m_slowMs{0}; // every page takes this long when set
+    std::atomic<int> m_atOnce{0};
+    std::atomic<int> m_mostAtOnce{0};
+    int m_abortWhenAtOnce = 0;    // Abort once the status shows this many requests in flight
 };
 
 QTEST_MAIN(RunWindowTest)
