@@ -284,6 +284,37 @@ TEST_F(ParallelRunTest, SameRowsSameOrderAndSamePagesAskedForAnyNumberOfConnecti
     }
 }
 
+// Sub-categories: every page is the captured US page of today's layout, whose category tree
+// names the sub-categories to read next; they are listed in the order a one-connection run
+// finds them, so the rows come in the same order whatever the number of connections.
+TEST_F(ParallelRunTest, SubCategoriesComeInTheOrderOfOneConnection)
+{
+    const std::string page = capturedUsPage();
+    ASSERT_FALSE(page.empty());
+    RunChoices choices = categories(2);
+    choices.depth = 1;
+    std::optional<RunResult> oneAtATime;
+    for (const int n : {1, 4}) {
+        SCOPED_TRACE(n);
+        LoopbackServer server([&page](const HttpRequest &request) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(request.target.size() % 7 * 5));
+            return isContinuation(request) ? continuationAnswer(request) : htmlReply(page);
+        });
+        proxyThrough(server.port());
+        RecordingHost host;
+        const RunResult result = run(choices, n, host);
+        ::unsetenv("http_proxy");
+        EXPECT_EQ(result.status, RunStatus::Done);
+        if (!oneAtATime) {
+            oneAtATime = result;
+            EXPECT_GT(result.pagesSeen.size(), 4u); // the trees named more categories
+            continue;
+        }
+        EXPECT_TRUE(result == *oneAtATime);
+        EXPECT_EQ(result.pagesSeen, oneAtATime->pagesSeen);
+    }
+}
+
 // A page the server fails (HTTP 500 on both attempts), a page it takes and never answers, and
 // further on a robot check: rows, failures and the stop are those of one connection.
 TEST_F(ParallelRunTest, FailingStallingAndRobotPagesEndAsWithOneConnection)
