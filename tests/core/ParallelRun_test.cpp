@@ -408,8 +408,11 @@ TEST_F(ParallelRunTest, PaceSpacesTheStartsOfRequests)
     std::vector<std::chrono::steady_clock::time_point> starts = storefront.starts();
     ASSERT_EQ(starts.size(), 8u);
     std::sort(starts.begin(), starts.end());
+    // Measured where the requests arrive, a connection's set-up later than where they start:
+    // each gap may be that much shorter, the whole span hardly.
     for (size_t i = 1; i < starts.size(); ++i)
-        EXPECT_GE(starts[i] - starts[i - 1], 140ms) << "request " << i;
+        EXPECT_GE(starts[i] - starts[i - 1], 100ms) << "request " << i;
+    EXPECT_GE(starts.back() - starts.front(), 7 * 150ms - 30ms);
 }
 
 } // namespace
