@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -56,7 +57,8 @@ inline tallyglass::RunChoices allBestSellers()
 class BenchStorefront
 {
 public:
-    BenchStorefront()
+    // Every reply waits `delay`; requests that come at the same time wait side by side.
+    explicit BenchStorefront(std::chrono::milliseconds delay = pageDelay) : m_delay(delay)
     {
         for (int n = 1; n <= 5; ++n) {
             QString products;
@@ -74,15 +76,27 @@ public:
 
     // How many pages were asked for so far.
     size_t requests() const { return m_server.requests().size(); }
+    // The most requests the storefront had on hand at once, counted while it waits over them.
+    int mostAtOnce() const { return m_mostAtOnce; }
 
 private:
+    HttpReply answer(const HttpRequest &request)
+    {
+        const int now = ++m_atOnce;
+        for (int most = m_mostAtOnce; now > most && !m_mostAtOnce.compare_exchange_weak(most, now);) {
+        }
+        std::this_thread::sleep_for(m_delay);
+        --m_atOnce;
+        return m_replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
+    }
+
+    const std::chrono::milliseconds m_delay;
+    std::atomic<int> m_atOnce{0};
+    std::atomic<int> m_mostAtOnce{0};
     std::vector<HttpReply> m_replies = std::vector<HttpReply>(6);
     // Outlives every run of a repetition; stops by itself if anything hangs.
-    LoopbackServer m_server{[this](const HttpRequest &request) {
-                                std::this_thread::sleep_for(pageDelay);
-                                return m_replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
-                            },
-                            std::chrono::minutes(3)};
+    LoopbackServer m_server{[this](const HttpRequest &request) { return answer(request); },
+                            std::chrono::minutes(5)};
 };
 
 } // namespace testing_support

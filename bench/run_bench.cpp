@@ -20,7 +20,6 @@
 
 #include "AnalysisRun.h"
 #include "BenchStorefront.h"
-#include "ListPageFixture.h"
 #include "Extractor.h"
 #include "Host.h"
 #include "ProductTable.h"
@@ -35,10 +34,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace tallyglass;
@@ -179,28 +176,7 @@ void BM_ParallelAllCategories(benchmark::State &state)
     choices.connections = connections;
     const int pages = 5 * int(choices.categories.size());
 
-    // Page n of any category: ranks 20(n-1)+1 to 20n, as in the storefront's older pages.
-    std::vector<HttpReply> replies(6);
-    for (int n = 1; n <= 5; ++n) {
-        QString products;
-        for (int k = 1; k <= 20; ++k)
-            products += ListPageFixture::instance().product(ProductSpec::numbered((n - 1) * 20 + k));
-        replies[size_t(n)].headers = {{"Content-Type", "text/html; charset=utf-8"}};
-        replies[size_t(n)].body = ListPageFixture::instance().page(products).toStdString();
-    }
-    // Counted while the storefront takes its time over a page: the requests it has on hand.
-    std::atomic<int> atOnce{0};
-    std::atomic<int> mostAtOnce{0};
-    LoopbackServer server([&](const HttpRequest &request) {
-        const int now = ++atOnce;
-        for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        --atOnce;
-        return replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
-    }, std::chrono::minutes(5));
-    clearOtherProxies();
-    proxyThrough(server.port());
+    const BenchStorefront store{std::chrono::milliseconds(delayMs)};
 
     HeadlessHost host;
     setCurrentHost(&host);
@@ -223,16 +199,17 @@ void BM_ParallelAllCategories(benchmark::State &state)
             state.SkipWithError("the run did not end with Done");
     }
     setCurrentHost(nullptr);
-    ::unsetenv("http_proxy");
 
     const double floor = double(pages) * delayMs / 1000.0 / connections;
-    state.counters["pages"] = double(server.requests().size()) / double(state.iterations());
+    state.counters["pages"] = double(store.requests()) / double(state.iterations());
     state.counters["rows"] = rows;
-    state.counters["most_at_once"] = mostAtOnce.load();
+    state.counters["most_at_once"] = store.mostAtOnce();
     state.counters["floor_s"] = floor;
     state.counters["vs_floor"] = wall.count() / double(state.iterations()) / floor;
     if (host.warnings > 0 || rows != 20 * pages)
         state.SkipWithError("the run did not read every page");
+    if (store.mostAtOnce() > connections)
+        state.SkipWithError("more requests at once than connections");
 }
 BENCHMARK(BM_ParallelAllCategories)
     ->ArgName("connections")
