@@ -1,4 +1,4 @@
-// The settings file: read, change one value, write, read again. The input is the section, the
+// The settings file: read as the program reads its settings, change one value, write, read again. The input is the section, the
 // key and the value (UTF-8) and then the file's bytes, separated by the first three zero bytes;
 // with fewer, the whole input is the file and the program's own "WorkingDir" in "SETTINGS" gets
 // a folder name. After the write either the file is untouched (a refused name or value) or the
@@ -6,6 +6,8 @@
 
 #include "FuzzCheck.h"
 #include "IniFile.h"
+#include "Settings.h"
+#include "fetch.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -85,6 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         before = input.sliced(parts[0].size() + parts[1].size() + parts[2].size() + 3);
     }
     write(path, before);
+
+    // The program's own reading of the file: whatever it holds, every value is one the
+    // program can use (a refused value reads as the default).
+    Settings settings(path, QStringLiteral("/home/u/"));
+    settings.load();
+    FUZZ_CHECK(settings.connections >= minConnections && settings.connections <= maxConnections);
+    FUZZ_CHECK(settings.paceMs >= 0 && settings.paceMs <= maxPaceMs);
+    FUZZ_CHECK(settings.subCategoryLevels >= 0 && settings.subCategoryLevels <= maxSubCategoryLevels);
+    FUZZ_CHECK(settings.lastStep2Page == 0 || settings.lastStep2Page == 1);
+    FUZZ_CHECK(settings.userAgent.isEmpty() || isUsableUserAgent(settings.userAgent));
 
     const IniFile ini(path);
     const QString error = ini.writeString(section, key, value);
