@@ -342,7 +342,7 @@ QString runSynopsis()
     return QStringLiteral("--site SITE --list CAPTION (--category CAPTION [--sub CAPTION] | --all | "
                           "--link URL)\n           [--depth N] [--user-agent TEXT] [--condition COLUMN COMPARE VALUE]… "
                           "[--filter-set FILE]\n           [--db PATH | --no-history] [--no-browser] [--save FILE]\n"
-                          "           [--format grid|csv|json]");
+                          "           [--connections N] [--pace MS] [--format grid|csv|json]");
 }
 
 QString runOptionsHelp()
