@@ -143,6 +143,7 @@ void TMainForm::FormCreate()
     m_settings.load();
     WorkingDir = m_settings.workingDir;
     SubLevelsEdit->setValue(m_settings.subCategoryLevels);
+    ConnectionsEdit->setValue(m_settings.connections);
     DataGrid->gridHeader()->setSortIndicatorShown(true);
     Step2PageControl->setCurrentIndex(0);
     RunProgramOnStartup(m_executablePath, programTitle(m_executablePath), false, true);
@@ -177,6 +178,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
     if (error.isEmpty() && SubLevelsEdit->value() != m_settings.subCategoryLevels) {
         m_settings.subCategoryLevels = SubLevelsEdit->value();
         error = m_settings.save(Settings::Key::SubCategoryLevels);
+    }
+    if (error.isEmpty() && ConnectionsEdit->value() != m_settings.connections) {
+        m_settings.connections = ConnectionsEdit->value();
+        error = m_settings.save(Settings::Key::Connections);
     }
     if (error.isEmpty())
         error = rememberChoices();

@@ -242,6 +242,7 @@ private:
     QToolButton *GoBtn = nullptr;
     QToolButton *AbortBtn = nullptr;
     QSpinBox *SubLevelsEdit = nullptr; // "Sub-category levels:", 0 to 3, beside Start
+    QSpinBox *ConnectionsEdit = nullptr; // "Requests at once:", 1 to 8, below the levels
     QShortcut *m_abortKey = nullptr; // Esc, while a run is going on
     ClickableLabel *FacebookImage = nullptr;
     ClickableLabel *TwitterImage = nullptr;

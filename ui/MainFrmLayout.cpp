@@ -261,6 +261,19 @@ QWidget *TMainForm::buildSelectionBand()
     levelsLabel->setBuddy(SubLevelsEdit);
     levelsBox->addWidget(levelsLabel);
     levelsBox->addWidget(SubLevelsEdit);
+    // How many requests a run keeps in flight (the Connections setting); the rows are the same
+    // whatever the number.
+    auto *connectionsLabel = new QLabel(QStringLiteral("&Requests at once:"), levels);
+    ConnectionsEdit = new QSpinBox(levels);
+    ConnectionsEdit->setObjectName(QStringLiteral("ConnectionsEdit"));
+    ConnectionsEdit->setRange(minConnections, maxConnections);
+    ConnectionsEdit->setToolTip(QStringLiteral("How many pages a run reads side by side (%1-%2); "
+                                               "the rows and their order stay the same")
+                                    .arg(minConnections)
+                                    .arg(maxConnections));
+    connectionsLabel->setBuddy(ConnectionsEdit);
+    levelsBox->addWidget(connectionsLabel);
+    levelsBox->addWidget(ConnectionsEdit);
     levelsBox->addStretch(1);
     row->addWidget(levels);
 

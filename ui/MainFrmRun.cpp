@@ -36,7 +36,7 @@ void TMainForm::GoBtnClick()
     choices.sourceIndex = AmazonSourceCB->currentIndex();
     choices.userAgent = m_settings.userAgent;
     choices.depth = SubLevelsEdit->value();
-    choices.connections = m_settings.connections;
+    choices.connections = ConnectionsEdit->value();
     choices.paceMs = m_settings.paceMs;
     if (Step2PageControl->currentIndex() != 0) {
         choices.mode = RunMode::ManualLink;
@@ -102,6 +102,7 @@ void TMainForm::setRunning(bool running)
     Step1PageControl->setEnabled(!running);
     Step2PageControl->setEnabled(!running);
     SubLevelsEdit->setEnabled(!running);
+    ConnectionsEdit->setEnabled(!running);
     AbortBtn->setEnabled(running);
     m_abortKey->setEnabled(running);
     GoBtn->setEnabled(!running);

@@ -180,6 +180,26 @@ private Q_SLOTS:
         QCOMPARE(find<QSpinBox>("SubLevelsEdit")->value(), 2);
     }
 
+    // The number of connections starts at the settings file's (2 without one), is refused
+    // outside 1 to 8, and is written back when it changed.
+    void connectionsAreKeptInTheSettingsFile()
+    {
+        auto *connections = find<QSpinBox>("ConnectionsEdit");
+        QCOMPARE(connections->value(), 2);
+        QCOMPARE(connections->minimum(), 1);
+        QCOMPARE(connections->maximum(), 8);
+        connections->setFocus();
+        QTest::keyClicks(connections, QStringLiteral("9"));
+        QVERIFY(connections->value() <= 8);
+        connections->setValue(5);
+        QVERIFY(m_form->close());
+        QFile ini(m_dir.filePath(QStringLiteral("tallyglass.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("Connections=5"));
+        createForm();
+        QCOMPARE(find<QSpinBox>("ConnectionsEdit")->value(), 5);
+    }
+
 private:
     void createForm()
     {
