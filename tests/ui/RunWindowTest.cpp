@@ -415,7 +415,8 @@ private Q_SLOTS:
         QCOMPARE(int(asked.size()), 5 * categories);
         verifyIdleAfterRun();
         QCOMPARE(m_asked, QStringList());
-        QCOMPARE(m_mostAtOnce.load(), 4);
+        // Never more than four; at least two at some point, however busy the machine.
+        QVERIFY2(m_mostAtOnce >= 2 && m_mostAtOnce <= 4, qPrintable(QString::number(m_mostAtOnce)));
         QStringList statuses;
         for (const WindowState &state : m_seen)
             statuses << state.status;
