@@ -63,7 +63,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <csignal>
@@ -115,9 +114,7 @@ public:
         }
         // How many requests are in flight changes all the time; the log names each page once,
         // the same whatever the number of connections.
-        static const QRegularExpression inFlight(QStringLiteral(" \\(\\d+ at once\\)$"));
-        QString line = text;
-        line.remove(inFlight);
+        const QString line = withoutInFlightNote(text);
         if (line == m_lastLine)
             return;
         m_lastLine = line;

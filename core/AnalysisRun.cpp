@@ -7,6 +7,7 @@
 #include "header.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -123,6 +124,12 @@ struct Target
     int level = 0;
 };
 
+// " (4 at once)", after the page count while more than one request is in flight.
+QString inFlightNote(int requests)
+{
+    return QStringLiteral(" (%1 at once)").arg(requests);
+}
+
 QString processingText(int page, int of)
 {
     return QStringLiteral("Processing page %1 of %2").arg(page).arg(of);
@@ -216,9 +223,7 @@ public:
 
     void listed(const Target &target) override
     {
-        m_lanes.addCategory([target, choices = m_choices](int page) {
-            return pageRequest(target, choices, page);
-        });
+        m_lanes.addCategory([this, target](int page) { return pageRequest(target, m_choices, page); });
     }
 
     std::optional<PageOutcome> read(size_t index, const PageRequest &request) override
@@ -346,6 +351,12 @@ QString failedPagesMessage(const std::vector<FailedPage> &pages, bool rowsAdded)
     return sentences.join(u' ');
 }
 
+QString withoutInFlightNote(QString status)
+{
+    static const QRegularExpression note(QStringLiteral(" \\(\\d+ at once\\)$"));
+    return status.remove(note);
+}
+
 QString waitingText(const QString &category, int page, int seconds)
 {
     return QStringLiteral("Waiting for %1 page %2 (%3 s)\u2026").arg(category).arg(page).arg(seconds);
@@ -445,7 +456,7 @@ RunOutcome runPages(const RunChoices &choices, Host &host, PageSupply &supply)
             if (choices.depth > 0)
                 text += QStringLiteral(" (%1 categories found)").arg(targets.size());
             if (const int atOnce = supply.inFlight(); atOnce > 1)
-                text += QStringLiteral(" (%1 at once)").arg(atOnce);
+                text += inFlightNote(atOnce);
             return text;
         };
         if (mode == RunMode::AllCategories) {

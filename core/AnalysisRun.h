@@ -103,6 +103,9 @@ QString runStatusText(const RunOutcome &outcome);
 // not be read fully: Tools page 1: 20 products without details (HTTP 500)." The last sentence
 // only when `rowsAdded`.
 QString failedPagesMessage(const std::vector<FailedPage> &pages, bool rowsAdded = true);
+// The status text without its note of the requests in flight (" (4 at once)"), for a log that
+// names each page once whatever the number of connections.
+QString withoutInFlightNote(QString status);
 // "Waiting for Baby page 2 (4 s)…": the status while a page has kept the run waiting.
 QString waitingText(const QString &category, int page, int seconds);
 QString robotCheckMessage(int page, const QString &category);

@@ -14,9 +14,11 @@ namespace {
 
 constexpr auto waitStep = std::chrono::milliseconds(10);
 
+} // namespace
+
 // A lane's host: no window to keep alive and nobody to ask; the messages of a page's reading
 // are kept for the run, which shows them when it comes to the page.
-class LaneHost : public Host
+class PageLanes::LaneHost : public Host
 {
 public:
     QStringList messages;
@@ -28,8 +30,6 @@ public:
     void setStatusText(const QString &) override {}
     void setProgress(int, int) override {}
 };
-
-} // namespace
 
 struct PageLanes::Category
 {
@@ -106,7 +106,7 @@ std::optional<PageLanes::Key> PageLanes::nextJob()
     size_t bestRank = 0;
     for (size_t i = 0; i < m_categories.size(); ++i) {
         const Category &c = *m_categories[i];
-        if (c.busy || c.ended || c.nextPage > m_setup.pagesPerCategory)
+        if (c.busy || c.ended)
             continue;
         const Key key{i, c.nextPage};
         if (m_stopAfter && *m_stopAfter < key)
@@ -131,12 +131,12 @@ void PageLanes::lane()
         if (m_quit)
             break;
         host.messages.clear();
-        readOne(*job, lock);
+        readOne(*job, lock, host);
     }
     setCurrentHost(nullptr);
 }
 
-void PageLanes::readOne(Key job, std::unique_lock<std::mutex> &lock)
+void PageLanes::readOne(Key job, std::unique_lock<std::mutex> &lock, const LaneHost &host)
 {
     Category &category = *m_categories[job.category];
     category.busy = true;
@@ -165,8 +165,7 @@ void PageLanes::readOne(Key job, std::unique_lock<std::mutex> &lock)
         read.outcome.failed = true;
         read.outcome.failure = QStringLiteral("read failed");
     }
-    auto *host = static_cast<LaneHost *>(currentHost());
-    read.messages = host->messages;
+    read.messages = host.messages;
 
     lock.lock();
     m_reading.erase(job);
@@ -180,9 +179,7 @@ void PageLanes::readOne(Key job, std::unique_lock<std::mutex> &lock)
     if (!cancelled && m_setup.stopsRun(read.outcome))
         stopAfter(job);
     m_read[job] = std::move(read);
-    lock.unlock();
     m_changed.notify_all();
-    lock.lock();
 }
 
 void PageLanes::stopAfter(Key last)

@@ -82,10 +82,11 @@ private:
         bool raisedStop = false; // its reading raised the stop flag
     };
     struct BrowserJob;
+    class LaneHost;
 
     void lane();
     std::optional<Key> nextJob();
-    void readOne(Key job, std::unique_lock<std::mutex> &lock);
+    void readOne(Key job, std::unique_lock<std::mutex> &lock, const LaneHost &host);
     void stopAfter(Key last);
     BrowserPage browse(const QString &url, const FetchSettings &settings);
     void serveBrowserJobs(std::unique_lock<std::mutex> &lock);

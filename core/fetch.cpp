@@ -419,7 +419,7 @@ private:
     {
         FetchPool::Shared &pool = *m_pool;
         std::unique_lock lock(pool.mutex);
-        if (!m_done && !m_queued && !m_added && !m_everStarted) {
+        if (!m_done && !m_queued && !m_added) {
             pool.waiting.push_back(this);
             m_queued = true;
             curl_multi_wakeup(pool.multi);
@@ -450,7 +450,6 @@ private:
             return;
         }
         m_added = true;
-        m_everStarted = true;
         m_lastActivity = now;
         pool.lastStart[m_host] = now;
         pool.active.push_back(this);
@@ -588,7 +587,6 @@ private:
     bool m_valid = false;
     bool m_added = false;        // on the multi handle
     bool m_queued = false;       // waiting in the pool for its turn
-    bool m_everStarted = false;
     bool m_cancelled = false;
     QByteArray m_url;
     QString m_host;
