@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -77,22 +76,18 @@ public:
     // How many pages were asked for so far.
     size_t requests() const { return m_server.requests().size(); }
     // The most requests the storefront had on hand at once, counted while it waits over them.
-    int mostAtOnce() const { return m_mostAtOnce; }
+    int mostAtOnce() const { return m_onHand.most(); }
 
 private:
     HttpReply answer(const HttpRequest &request)
     {
-        const int now = ++m_atOnce;
-        for (int most = m_mostAtOnce; now > most && !m_mostAtOnce.compare_exchange_weak(most, now);) {
-        }
+        const RequestsOnHand::Held held(m_onHand);
         std::this_thread::sleep_for(m_delay);
-        --m_atOnce;
         return m_replies[size_t(std::clamp(pageNumber(request.target), 1, 5))];
     }
 
     const std::chrono::milliseconds m_delay;
-    std::atomic<int> m_atOnce{0};
-    std::atomic<int> m_mostAtOnce{0};
+    RequestsOnHand m_onHand;
     std::vector<HttpReply> m_replies = std::vector<HttpReply>(6);
     // Outlives every run of a repetition; stops by itself if anything hangs.
     LoopbackServer m_server{[this](const HttpRequest &request) { return answer(request); },

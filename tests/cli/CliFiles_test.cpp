@@ -9,6 +9,7 @@
 #include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordFile.h"
+#include "TestFiles.h"
 #include "TextExport.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,6 @@ CliResult runTool(const QStringList &args, int proxyPort = 0)
     CliOptions options;
     options.proxyPort = proxyPort;
     return runCli(args, options);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Two products a page, numbered on from the pages before.

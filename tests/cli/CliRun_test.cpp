@@ -4,13 +4,14 @@
 
 #include "CategoryItem.h"
 #include "CategorySelector.h"
+#include "CliProcess.h"
 #include "FilterEngine.h"
 #include "FilterSetFile.h"
-#include "CliProcess.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
 #include "ProductTable.h"
 #include "SelectionChain.h"
+#include "TestFiles.h"
 #include "TodaysStorefront.h"
 
 #include <gtest/gtest.h>
@@ -349,12 +350,6 @@ TEST(CliRun, RefusedChoicesExitTwoWithoutFetching)
     EXPECT_TRUE(server.requests().empty());
 }
 
-QString readData(const char *name)
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 QStringList ranksOf(const QString &out)
 {
     QStringList ranks;
@@ -457,7 +452,7 @@ TEST(CliRun, PageFaultsEndWithTheirStatusAndExitCode)
 // pasted link's category is named by the caption of its list pages, not by the check's title.
 TEST(CliRun, RobotCheckStopsTheRunWithExitFour)
 {
-    const std::string robot = readData("robot_check.html").toStdString();
+    const std::string robot = dataFile("robot_check.html").toStdString();
     ASSERT_FALSE(robot.empty());
     const QString link = S("http://www.amazon.com/gp/bestsellers/books");
     const QStringList viaLink = {S("--site"), S("amazon.com"), S("--list"), S("Best Sellers"), S("--link"), link};

@@ -4,10 +4,10 @@
 #include "CliProcess.h"
 #include "ListPageFixture.h"
 #include "LoopbackServer.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -23,12 +23,6 @@ namespace {
 QString S(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-std::string dataFile(const char *name)
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
 // A German category page: its tree (the selected `name`, then its sub-categories as path and
@@ -79,9 +73,9 @@ TEST(CliCategories, PrintsTheTreeOfEachSharedPage)
     LoopbackServer server([&](const HttpRequest &request) {
         const std::string path = request.path();
         if (path == "/gp/bestsellers/ce-de/")
-            return htmlReply(dataFile("cards_page_de.html"));
+            return htmlReply(dataBytes("cards_page_de.html").toStdString());
         if (path == "/Best-Sellers-Tools-Home-Improvement/zgbs/hi/")
-            return htmlReply(dataFile("tree_us_tools.html"));
+            return htmlReply(dataBytes("tree_us_tools.html").toStdString());
         if (path == "/moved") {
             HttpReply r;
             r.status = 301;

@@ -9,11 +9,11 @@
 #include "ProductTable.h"
 #include "ProgramValues.h"
 #include "RecordingHost.h"
+#include "TestFiles.h"
 #include "header.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 
@@ -22,6 +22,7 @@
 using namespace tallyglass;
 using testing_support::ListPageFixture;
 using testing_support::RecordingHost;
+using testing_support::dataFile;
 
 namespace {
 
@@ -31,14 +32,6 @@ QStringList strings(const std::vector<const char *> &texts)
     for (const char *t : texts)
         out << QString::fromUtf8(t);
     return out;
-}
-
-QString dataFile(const char *name)
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
 }
 
 const QString &cardsPage()

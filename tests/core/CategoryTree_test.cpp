@@ -4,23 +4,17 @@
 // without sub-categories, a list root and a later year's nested lists would show it.
 
 #include "CategoryTree.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QString>
 
 using namespace tallyglass;
 
-namespace {
+using testing_support::dataFile;
 
-QString dataFile(const char *name)
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
+namespace {
 
 const QString usBase = QStringLiteral("https://www.amazon.com/Best-Sellers-Tools-Home-Improvement/zgbs/hi/ref=zg_bs_nav_hi_0");
 

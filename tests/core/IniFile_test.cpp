@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 using namespace tallyglass;
 
+using testing_support::readFile;
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -20,12 +23,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 const QString section = QStringLiteral("SETTINGS");

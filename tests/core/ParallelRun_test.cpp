@@ -10,11 +10,11 @@
 #include "ProgramValues.h"
 #include "RecordingHost.h"
 #include "StringGrid.h"
+#include "TestFiles.h"
 #include "TodaysStorefront.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -65,12 +65,6 @@ std::string categoryPage(int category, int page)
     }
 }
 
-std::string robotCheckPage()
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/robot_check.html"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
-}
-
 // "/gp/bestsellers/c7/ref=x?pg=3" → 7; -1 for anything else.
 int categoryOf(const std::string &path)
 {
@@ -92,7 +86,7 @@ public:
     }
     ~SlowStorefront() { ::unsetenv("http_proxy"); }
 
-    int mostAtOnce() const { return m_most; }
+    int mostAtOnce() const { return m_onHand.most(); }
     std::vector<TimePoint> starts() const
     {
         const std::lock_guard lock(m_mutex);
@@ -121,17 +115,12 @@ public:
 private:
     HttpReply answer(const HttpRequest &request)
     {
-        const int now = ++m_atOnce;
-        int most = m_most;
-        while (now > most && !m_most.compare_exchange_weak(most, now)) {
-        }
+        const RequestsOnHand::Held held(m_onHand);
         {
             const std::lock_guard lock(m_mutex);
             m_starts.push_back(std::chrono::steady_clock::now());
         }
-        HttpReply reply = reply_(request);
-        --m_atOnce;
-        return reply;
+        return reply_(request);
     }
 
     HttpReply reply_(const HttpRequest &request)
@@ -153,8 +142,7 @@ private:
 
     int m_delayMs;
     Special m_special;
-    std::atomic<int> m_atOnce{0};
-    std::atomic<int> m_most{0};
+    RequestsOnHand m_onHand;
     mutable std::mutex m_mutex;
     std::vector<TimePoint> m_starts;
     LoopbackServer m_server{[this](const HttpRequest &r) { return answer(r); }, 90s};
@@ -319,7 +307,7 @@ TEST_F(ParallelRunTest, SubCategoriesComeInTheOrderOfOneConnection)
 // further on a robot check: rows, failures and the stop are those of one connection.
 TEST_F(ParallelRunTest, FailingStallingAndRobotPagesEndAsWithOneConnection)
 {
-    const std::string robot = robotCheckPage();
+    const std::string robot = dataBytes("robot_check.html").toStdString();
     ASSERT_FALSE(robot.empty());
     const SlowStorefront::Special special = [&robot](int category, int page) -> std::optional<HttpReply> {
         HttpReply reply;

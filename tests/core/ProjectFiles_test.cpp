@@ -8,6 +8,7 @@
 #include "ProductCells.h"
 #include "ProductTable.h"
 #include "RecordingHost.h"
+#include "TestFiles.h"
 #include "TextExport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 using namespace tallyglass;
 using testing_support::ProductCells;
 using testing_support::RecordingHost;
+using testing_support::readFile;
 
 namespace {
 
@@ -29,12 +31,6 @@ StringGrid productTable(int products)
     for (int n = 1; n <= products; ++n)
         ProductCells().product(QStringLiteral("B%1").arg(n)).rank(n).appendTo(g);
     return g;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString folderOf(const QTemporaryDir &dir)

@@ -4,6 +4,7 @@
 #include "FileSizeLimit.h"
 #include "ListPageFixture.h"
 #include "ProductTable.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <cstring>
 
 using namespace tallyglass;
+
+using testing_support::readFile;
 
 namespace {
 
@@ -134,12 +137,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

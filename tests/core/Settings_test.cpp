@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 using namespace tallyglass;
 
+using testing_support::readFile;
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -16,12 +19,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -6,26 +6,20 @@
 #include "ProductTable.h"
 #include "Storefronts.h"
 #include "StringGrid.h"
+#include "TestFiles.h"
 #include "TextExport.h"
 #include "fetch.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QSet>
 #include <QString>
 
 using namespace tallyglass;
 
-namespace {
+using testing_support::dataFile;
 
-QString dataFile(const char *name)
-{
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/") + QString::fromLatin1(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
-}
+namespace {
 
 TEST(Storefronts, TableHoldsTheCatalogueFirstAndEveryMarketplaceOnce)
 {

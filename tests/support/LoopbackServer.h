@@ -63,6 +63,37 @@ void clearOtherProxies();
 // Points this process's http_proxy at the loopback `port`.
 void proxyThrough(int port);
 
+// How many requests a handler works on at once, and the most so far: a handler counts itself
+// for as long as it holds a `Held`. Unlike maxConcurrent, which counts connections until their
+// threads end, it sees only the time the handler takes over a request.
+class RequestsOnHand
+{
+public:
+    class Held
+    {
+    public:
+        explicit Held(RequestsOnHand &count) : m_count(count)
+        {
+            const int now = ++m_count.m_now;
+            for (int most = m_count.m_most; now > most && !m_count.m_most.compare_exchange_weak(most, now);) {
+            }
+        }
+        ~Held() { --m_count.m_now; }
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+    private:
+        RequestsOnHand &m_count;
+    };
+
+    int most() const { return m_most; }
+    void reset() { m_most = 0; }
+
+private:
+    std::atomic<int> m_now{0};
+    std::atomic<int> m_most{0};
+};
+
 // A loopback port that is bound but never listens, for as long as this object lives:
 // connections to it are refused, and no other process can take the port meanwhile.
 class RefusingPort

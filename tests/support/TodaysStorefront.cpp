@@ -1,7 +1,8 @@
 #include "TodaysStorefront.h"
 
+#include "TestFiles.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,10 +58,7 @@ std::string listEntry(int rank, const std::string &id)
 
 std::string capturedUsPage()
 {
-    QFile f(QStringLiteral(TALLYGLASS_TEST_DATA_DIR "/bestsellers-us-tools.html"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
+    return dataBytes("bestsellers-us-tools.html").toStdString();
 }
 
 std::string madeId(int rank)

@@ -9,6 +9,7 @@
 #include "ProgramValues.h"
 #include "RealMessageBox.h"
 #include "RecordFile.h"
+#include "TestFiles.h"
 #include "TextExport.h"
 
 #include <QAbstractItemModel>
@@ -22,14 +23,9 @@
 using namespace tallyglass;
 using testing_support::ProductCells;
 using testing_support::RealMessageBox;
+using testing_support::readFile;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString folderOf(const QString &path)
 {

@@ -4,6 +4,7 @@
 #include "MainFrm.h"
 #include "ProgramValues.h"
 #include "RealMessageBox.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,14 +16,9 @@
 
 using namespace tallyglass;
 using testing_support::RealMessageBox;
+using testing_support::readFile;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

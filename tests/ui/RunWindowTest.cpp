@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -78,10 +77,7 @@ private Q_SLOTS:
                 const int page = pageNumber(request.target);
                 m_lastPage = page;
                 // Requests on hand at once, counted while the page is prepared.
-                const int atOnce = ++m_atOnce;
-                for (int most = m_mostAtOnce; atOnce > most && !m_mostAtOnce.compare_exchange_weak(most, atOnce);) {
-                }
-                const auto leave = qScopeGuard([this] { --m_atOnce; });
+                const RequestsOnHand::Held held(m_onHand);
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(m_slowMs > 0 ? m_slowMs.load() : page == m_abortOnPage ? 150 : 30));
                 if (m_failPage == page) {
@@ -120,7 +116,7 @@ private Q_SLOTS:
         m_abortPressed = false;
         m_abortWhenAtOnce = 0;
         m_slowMs = 0;
-        m_mostAtOnce = 0;
+        m_onHand.reset();
         m_sampler = std::make_unique<QTimer>();
         m_sampler->setInterval(5);
         connect(m_sampler.get(), &QTimer::timeout, this, &RunWindowTest::sample);
@@ -416,7 +412,8 @@ private Q_SLOTS:
         verifyIdleAfterRun();
         QCOMPARE(m_asked, QStringList());
         // Never more than four; at least two at some point, however busy the machine.
-        QVERIFY2(m_mostAtOnce >= 2 && m_mostAtOnce <= 4, qPrintable(QString::number(m_mostAtOnce)));
+        const int most = m_onHand.most();
+        QVERIFY2(most >= 2 && most <= 4, qPrintable(QString::number(most)));
         QStringList statuses;
         for (const WindowState &state : m_seen)
             statuses << state.status;
@@ -640,8 +637,7 @@ private:
     std::string m_cardsPage;
     std::atomic<int> m_lastPage{0};
     std::atomic<int> m_slowMs{0}; // every page takes this long when set
-    std::atomic<int> m_atOnce{0};
-    std::atomic<int> m_mostAtOnce{0};
+    RequestsOnHand m_onHand;
     int m_abortWhenAtOnce = 0;    // Abort once the status shows this many requests in flight
 };
 
